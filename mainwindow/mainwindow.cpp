@@ -1,0 +1,55 @@
+#include "mainwindow.h"
+
+#include "mainwindowform.h"
+#include "plots/graphdrawer.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QModbusClient>
+#include <QSerialPort>
+
+namespace {
+
+constexpr int StartupFirmwareVersion = 15;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , form(new MainWindowForm)
+    , language(QStringLiteral("ru"))
+{
+    form->setupForm(this);
+    drawer = new GraphDrawer(form->canvas, nullptr);
+    deviceVersion = 0;
+    checkDeviceVersion(StartupFirmwareVersion);
+    dataBits = 8;
+    baudRate = 115200;
+    parity = QSerialPort::NoParity;
+    stopBits = QSerialPort::OneStop;
+    protocol = ModbusRtu;
+}
+
+MainWindow::~MainWindow()
+{
+    if (modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState)
+        modbusDevice->disconnectDevice();
+    if (serialPort && serialPort->isOpen())
+        serialPort->close();
+    delete serialPort;
+    delete modbusDevice;
+    delete form;
+    // The plot controller is left alive on purpose: it lives until the process ends.
+}
+
+void MainWindow::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange) {
+        form->retranslateForm(this);
+        if (aboutAction)
+            aboutAction->setText(tr("О программе..."));
+        form->menuSettings->clear();
+    }
+    QMainWindow::changeEvent(e);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// Readers of the register-table files ("address = name" per line, "#" comments).
+namespace RegisterTable {
+
+// Addresses beyond the Modbus register space make their line malformed,
+// so no file can make the tables grow past it.
+constexpr int MaxAddress = 65535;
+
+// "Tables/table_<language>_<key>.rgt", the key chosen from the firmware version.
+QString relativePath(int version, const QString& language);
+
+struct Ranges
+{
+    int cfgEnd = -1;
+    int stateStart = -1;
+    int stateEnd = -1;
+
+    bool complete() const { return cfgEnd >= 0 && stateStart >= 0 && stateEnd >= 0; }
+};
+
+// Goes by the address written on each line: cfgEnd from the line named cfgEndName,
+// stateStart from stateStartName (both compared ignoring case), stateEnd the largest address.
+Ranges inferRanges(QTextStream& in, const QString& cfgEndName, const QString& stateStartName);
+
+// Goes by line position: line k names entry k of names. Lines without "=" and lines past the
+// end of the stream leave their entries alone; at most names.size() lines are read.
+void readNames(QTextStream& in, QStringList& names);
+
+} // namespace RegisterTable

@@ -1,0 +1,82 @@
+#include "modalanswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMessageBox>
+
+ModalAnswerer::ModalAnswerer(QObject* parent)
+    : QObject(parent)
+{
+    timer.setInterval(15);
+    connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+    timer.start();
+}
+
+void ModalAnswerer::enqueue(Handler handler)
+{
+    handlers.enqueue(std::move(handler));
+}
+
+void ModalAnswerer::answerNext(int standardButton)
+{
+    enqueue([standardButton](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box)
+            return;
+        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(standardButton)))
+            button->click();
+    });
+}
+
+QStringList ModalAnswerer::titles() const
+{
+    QStringList result;
+    for (const Message& message : seen)
+        result << message.title;
+    return result;
+}
+
+bool ModalAnswerer::waitForMessages(int count, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (seen.size() < count && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return seen.size() >= count;
+}
+
+void ModalAnswerer::poll()
+{
+    QWidget* widget = QApplication::activePopupWidget();
+    if (!widget)
+        widget = QApplication::activeModalWidget();
+    if (!widget || !widget->isVisible() || widget == lastAnswered)
+        return;
+    lastAnswered = widget;
+    if (auto* box = qobject_cast<QMessageBox*>(widget))
+        seen.append({box->windowTitle(), box->text()});
+    if (handlers.isEmpty())
+        answerByDefault(widget);
+    else
+        handlers.dequeue()(widget);
+}
+
+void ModalAnswerer::answerByDefault(QWidget* widget)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+        QAbstractButton* button = box->button(QMessageBox::Ok);
+        if (!button)
+            button = box->escapeButton();
+        if (button)
+            button->click();
+        else
+            box->reject();
+    } else if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+        dialog->reject();
+    } else {
+        widget->close();
+    }
+}

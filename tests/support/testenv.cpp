@@ -1,0 +1,79 @@
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace TestEnv {
+
+QString appDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString appPath(const QString& relative)
+{
+    return appDir() + QLatin1Char('/') + relative;
+}
+
+void resetAppDir()
+{
+    for (const char* folder : {"Tables", "Plots", "Data"}) {
+        QDir dir(appPath(QString::fromLatin1(folder)));
+        if (dir.exists()) {
+            // A test may have taken the write permission away.
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            dir.removeRecursively();
+        }
+    }
+    QFile::remove(appPath(QStringLiteral("log.txt")));
+}
+
+void writeFile(const QString& relative, const QByteArray& content)
+{
+    const QString path = appPath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
+
+void writeTable(const QString& fileName, const QByteArray& content)
+{
+    writeFile(QStringLiteral("Tables/") + fileName, content);
+}
+
+void installTable(const QString& fileName)
+{
+    QFile source(QStringLiteral(RZ40_SOURCE_TABLES "/") + fileName);
+    if (source.open(QIODevice::ReadOnly))
+        writeTable(fileName, source.readAll());
+}
+
+void installAllTables()
+{
+    const QStringList names = QDir(QStringLiteral(RZ40_SOURCE_TABLES)).entryList({QStringLiteral("*.rgt")});
+    for (const QString& name : names)
+        installTable(name);
+}
+
+QByteArray readLog()
+{
+    QFile file(appPath(QStringLiteral("log.txt")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList logTexts()
+{
+    QStringList texts;
+    const QString separator = QStringLiteral("    |    ");
+    const QStringList lines = QString::fromUtf8(readLog()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const int at = line.indexOf(separator);
+        texts << (at < 0 ? line : line.mid(at + separator.size()));
+    }
+    return texts;
+}
+
+} // namespace TestEnv

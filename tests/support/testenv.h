@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The program directory of a test is its own build folder: each test program arranges
+// Tables, log.txt, Plots and Data there without meeting another test.
+namespace TestEnv {
+
+QString appDir();
+QString appPath(const QString& relative);
+
+// Removes Tables, log.txt, Plots and Data from the program directory.
+void resetAppDir();
+
+// Copies one shipped register table (for example "table_ru_15.rgt") beside the test program.
+void installTable(const QString& fileName);
+void installAllTables();
+void writeTable(const QString& fileName, const QByteArray& content);
+void writeFile(const QString& relative, const QByteArray& content);
+
+QByteArray readLog();
+// The texts of the log lines, without their date and time prefix.
+QStringList logTexts();
+
+} // namespace TestEnv

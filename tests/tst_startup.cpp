@@ -1,0 +1,45 @@
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+
+#include "modalanswerer.h"
+#include "testenv.h"
+
+#include <QDialog>
+#include <QTableWidget>
+#include <QtTest>
+
+class MainWindowTestAccess
+{
+public:
+    static MainWindowForm* form(MainWindow& w) { return w.form; }
+};
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TestEnv::resetAppDir(); }
+
+    void missingTablesWarnBeforeTheWindow()
+    {
+        ModalAnswerer answerer;
+        bool windowVisibleAtWarning = true;
+        MainWindow* window = nullptr;
+        answerer.enqueue([&](QWidget* box) {
+            windowVisibleAtWarning = window && window->isVisible();
+            qobject_cast<QDialog*>(box)->accept();
+        });
+        MainWindow w;
+        window = &w;
+        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Внимание - не найдена таблица регистров")});
+        QCOMPARE(answerer.messages().first().text,
+                 QStringLiteral("Файл Tables/table_ru_15.rgt не найден. Переустановите РЗ40-Сервис или добавьте таблицу."));
+        QVERIFY(!windowVisibleAtWarning);
+        QCOMPARE(MainWindowTestAccess::form(w)->tableCfg->rowCount(), 1);
+        QCOMPARE(MainWindowTestAccess::form(w)->tableStatus->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
