@@ -1,18 +1,10 @@
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/mainwindowform.h"
-
+#include "mainwindowaccess.h"
 #include "modalanswerer.h"
 #include "testenv.h"
 
 #include <QDialog>
 #include <QTableWidget>
 #include <QtTest>
-
-class MainWindowTestAccess
-{
-public:
-    static MainWindowForm* form(MainWindow& w) { return w.form; }
-};
 
 class StartupTest : public QObject
 {
@@ -36,8 +28,8 @@ private slots:
         QCOMPARE(answerer.messages().first().text,
                  QStringLiteral("Файл Tables/table_ru_15.rgt не найден. Переустановите РЗ40-Сервис или добавьте таблицу."));
         QVERIFY(!windowVisibleAtWarning);
-        QCOMPARE(MainWindowTestAccess::form(w)->tableCfg->rowCount(), 1);
-        QCOMPARE(MainWindowTestAccess::form(w)->tableStatus->rowCount(), 1);
+        QCOMPARE(MainWindowTestAccess(w).form()->tableCfg->rowCount(), 1);
+        QCOMPARE(MainWindowTestAccess(w).form()->tableStatus->rowCount(), 1);
     }
 };
 

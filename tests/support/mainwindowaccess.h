@@ -1,0 +1,43 @@
+#pragma once
+
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+
+#include <QMetaObject>
+#include <QStringList>
+
+// Lets tests look at the window's private state and run its private slots by name.
+class MainWindowTestAccess
+{
+public:
+    explicit MainWindowTestAccess(MainWindow& window) : w(window) {}
+
+    MainWindowForm* form() const { return w.form; }
+    GraphDrawer* drawer() const { return w.drawer; }
+    QStringList registerNames() const { return w.registerNames; }
+    QString language() const { return w.language; }
+
+    struct Ranges
+    {
+        int cfgStart, cfgEnd, stateStart, stateEnd, cfgCount, stateCount, totalCount;
+    };
+    Ranges ranges() const
+    {
+        return {w.cfgStart, w.cfgEnd, w.stateStart, w.stateEnd, w.cfgCount, w.stateCount, w.totalCount};
+    }
+
+    int deviceVersion() const { return w.deviceVersion; }
+    int pollCount() const { return w.pollCount; }
+    int replyCount() const { return w.replyCount; }
+    bool writeInProgress() const { return w.writeInProgress; }
+
+    void checkDeviceVersion(int version) { w.checkDeviceVersion(version); }
+    void log(const QString& text) { w.log(text); }
+    bool inferRanges(const QString& path, int& cfgEnd, int& stateStart, int& stateEnd)
+    {
+        return w.rgt_infer_ranges(path, cfgEnd, stateStart, stateEnd);
+    }
+
+private:
+    MainWindow& w;
+};
