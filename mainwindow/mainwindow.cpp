@@ -24,6 +24,10 @@ MainWindow::MainWindow(QWidget* parent)
     drawer = new GraphDrawer(form->canvas, nullptr);
     deviceVersion = 0;
     checkDeviceVersion(StartupFirmwareVersion);
+    serialPortCheckout();
+    modbusInitiate();
+    connect(&portCheckoutTimer, &QTimer::timeout, this, &MainWindow::serialPortCheckout);
+    portCheckoutTimer.start(2500);
     dataBits = 8;
     baudRate = 115200;
     parity = QSerialPort::NoParity;

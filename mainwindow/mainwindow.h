@@ -11,7 +11,9 @@ class GraphDrawer;
 class QAction;
 class QModbusClient;
 class QModbusReply;
+class QColor;
 class QSerialPort;
+class QTableWidgetItem;
 struct MainWindowForm;
 
 // The service tool's one window: register tables, Modbus link, console and plots.
@@ -30,20 +32,39 @@ public:
     ~MainWindow() override;
 
 private slots:
-    // Register tables — mainwindow_modbus.cpp
-    void readTableFromFile(QString path);
-    void checkDeviceVersion(int version);
-
-    // Log — mainwindow_dialogs.cpp
-    void log(QString error);
-
-    // Register tables — mainwindow_modbus.cpp
+    void readReady();                                   // mainwindow_modbus.cpp
+    void on_pushButtonOpenPort_clicked();               // mainwindow_ports.cpp
+    void on_pushButtonCfgWrite_clicked();               // mainwindow_write.cpp
+    void on_pushButtonCfgRead_clicked();                // mainwindow_modbus.cpp
+    void on_tableCfg_itemClicked(QTableWidgetItem* item); // mainwindow_write.cpp
+    void readTableFromFile(QString path);               // mainwindow_modbus.cpp
+    void checkDeviceVersion(int version);               // mainwindow_modbus.cpp
+    void log(QString error);                            // mainwindow_dialogs.cpp
     void changeRegsAddress(int addressRegConfigStart, int addressRegConfigEnd,
-                           int addressRegStateStart, int addressRegStateEnd);
-    bool rgt_infer_ranges(QString path, int& cfgEnd, int& stateStart, int& stateEnd);
+                           int addressRegStateStart, int addressRegStateEnd); // mainwindow_modbus.cpp
+    void serialPortCheckout();                          // mainwindow_ports.cpp
+    bool rgt_infer_ranges(QString path, int& cfgEnd, int& stateStart, int& stateEnd); // mainwindow_modbus.cpp
+    void modbusInitiate();                              // mainwindow_modbus.cpp
+    bool modbusToggleConnect();                         // mainwindow_modbus.cpp
+    void changeEvent(QEvent* e) override;               // mainwindow.cpp
 
-    // Window and language — mainwindow.cpp
-    void changeEvent(QEvent* e) override;
+private:
+    // Modbus link and reads — mainwindow_modbus.cpp
+    void showModbusError();
+    void modbusReadRegisters(int start, int count);
+    void pollStatusRegisters();
+    void applyRegisterValues(int start, const QList<quint16>& values);
+    void reportReadError(const QString& text, int timeout);
+    void releaseReadHold();
+    bool modbusConnected() const;
+
+    // Writes — mainwindow_write.cpp
+    void modbusWriteRegisters(int start, const QList<quint16>& values);
+    void writeReady(QModbusReply* reply);
+    void waitForWrite();
+    void markCheckCell(int row, const QColor& colour);
+    bool measurementModeAccepted(int row);
+    bool endWriteRun();
 
 private:
     QTimer pollTimer;
@@ -84,6 +105,22 @@ private:
     QTranslator translator;
     QString language;
     QAction* aboutAction = nullptr;
+
+    // A read that timed out may still be answered late; the client would take that answer
+    // for the next request, so reads wait until such an answer can no longer come.
+    QTimer readHoldTimer;
+    bool readHeld = false;
+    int heldReadStart = 0;
+    int heldReadCount = 0;
+    int pendingReadCount = 0;
+    bool pendingReadBroadcast = false;
+    // Set by the first connection error of a link that then gets closed; later repeats stay quiet.
+    bool modbusLinkLost = false;
+    // The write the run waits for; replies of abandoned writes are only released.
+    QPointer<QModbusReply> activeWriteReply;
+    // A table load asked for during a write run, done when the run has ended.
+    int heldTableVersion = 0;
+    bool tableLoadHeld = false;
 
     friend class MainWindowTestAccess;
 };

@@ -2,17 +2,30 @@
 #include "mainwindow.h"
 
 #include "mainwindowform.h"
+#include "modbusframes.h"
+#include "plots/graphdrawer.h"
 #include "registertable.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QModbusRtuSerialMaster>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextStream>
 
 namespace {
+
+constexpr int ResponseTimeoutMs = 500;
 
 constexpr Qt::ItemFlags LockedFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable;
 
@@ -41,6 +54,12 @@ void setTitleRow(QTableWidget* table, const QStringList& captions)
 
 void MainWindow::checkDeviceVersion(int version)
 {
+    // A write run keeps using the cells of tableCfg across its waits.
+    if (writeInProgress) {
+        heldTableVersion = version;
+        tableLoadHeld = true;
+        return;
+    }
     const QString relativePath = RegisterTable::relativePath(version, language);
     const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + relativePath;
     if (!QFile::exists(path)) {
@@ -157,4 +176,230 @@ void MainWindow::changeRegsAddress(int addressRegConfigStart, int addressRegConf
     cfgCount = cfgEnd - cfgStart + 1;
     stateCount = stateEnd - stateStart + 1;
     totalCount = cfgCount + stateCount;
+}
+
+bool MainWindow::modbusConnected() const
+{
+    return modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState;
+}
+
+void MainWindow::modbusInitiate()
+{
+    pollCount = 0;
+    replyCount = 0;
+    modbusDevice = new QModbusRtuSerialMaster(this);
+    connect(modbusDevice, &QModbusDevice::errorOccurred, this, &MainWindow::showModbusError);
+    connect(&pollTimer, &QTimer::timeout, this, &MainWindow::pollStatusRegisters);
+    pollTimer.start(2000);
+
+    readHoldTimer.setSingleShot(true);
+    connect(&readHoldTimer, &QTimer::timeout, this, &MainWindow::releaseReadHold);
+}
+
+void MainWindow::showModbusError()
+{
+    if (modbusLinkLost)
+        return;
+    statusBar()->showMessage(modbusDevice->errorString(), 5000);
+    // A vanished line leaves the client connected, raising this error over and over and
+    // never finishing later replies; close the link as the connect button would.
+    if (modbusDevice->error() == QModbusDevice::ConnectionError && modbusConnected()) {
+        modbusLinkLost = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (modbusConnected())
+                on_pushButtonOpenPort_clicked();
+        }, Qt::QueuedConnection);
+    }
+}
+
+bool MainWindow::modbusToggleConnect()
+{
+    if (modbusConnected()) {
+        modbusDevice->disconnectDevice();
+        form->pushButtonCfgRead->setEnabled(false);
+        form->pushButtonCfgWrite->setEnabled(false);
+        return false;
+    }
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baudRate);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, dataBits);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
+    // The client keeps the largest inter-frame delay it ever computed; start again from
+    // the delay of the current baud rate.
+    if (auto* rtu = qobject_cast<QModbusRtuSerialMaster*>(modbusDevice))
+        rtu->setInterFrameDelay(0);
+    modbusDevice->setTimeout(ResponseTimeoutMs);
+    modbusDevice->setNumberOfRetries(0);
+    modbusLinkLost = false;
+    if (modbusDevice->connectDevice()) {
+        versionPending = true;
+        form->pushButtonCfgRead->setEnabled(true);
+        form->pushButtonCfgWrite->setEnabled(true);
+        on_pushButtonCfgRead_clicked();
+        return true;
+    }
+    statusBar()->showMessage(tr("Ошибка подключения: ") + modbusDevice->errorString(), 5000);
+    form->pushButtonCfgRead->setEnabled(false);
+    form->pushButtonCfgWrite->setEnabled(false);
+    return false;
+}
+
+void MainWindow::modbusReadRegisters(int start, int count)
+{
+    if (!modbusConnected() || writeInProgress || pendingReadReply)
+        return;
+    if (readHoldTimer.isActive()) {
+        readHeld = true;
+        heldReadStart = start;
+        heldReadCount = count;
+        return;
+    }
+    const int server = ModbusFrames::serverAddressFromText(form->lineEdiSlaveAddr->text());
+    if (server < 0) {
+        const QString text = tr("Неверный адрес устройства: %1").arg(form->lineEdiSlaveAddr->text());
+        statusBar()->showMessage(text, 5000);
+        log(text);
+        return;
+    }
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, quint16(count));
+    statusBar()->clearMessage();
+    QModbusReply* reply = modbusDevice->sendReadRequest(unit, server);
+    if (!reply) {
+        const QString text = tr("Ошибка чтения: ") + modbusDevice->errorString();
+        statusBar()->showMessage(text, 5000);
+        log(text);
+        return;
+    }
+    if (reply->isFinished()) {
+        reply->deleteLater();
+        return;
+    }
+    pendingReadReply = reply;
+    pendingReadCount = int(unit.valueCount());
+    pendingReadBroadcast = server == 0;
+    connect(reply, &QModbusReply::finished, this, &MainWindow::readReady);
+}
+
+void MainWindow::releaseReadHold()
+{
+    if (!readHeld)
+        return;
+    readHeld = false;
+    modbusReadRegisters(heldReadStart, heldReadCount);
+}
+
+void MainWindow::on_pushButtonCfgRead_clicked()
+{
+    if (modbusConnected())
+        modbusReadRegisters(cfgStart, cfgCount);
+}
+
+void MainWindow::pollStatusRegisters()
+{
+    if (!modbusConnected())
+        return;
+    pollTimer.setInterval(form->spinBoxStatusTime->value());
+    ++pollCount;
+    form->label_counter_state->setText(tr("Счетчик: %1/%2").arg(pollCount).arg(replyCount));
+    modbusReadRegisters(stateStart, stateCount);
+}
+
+void MainWindow::reportReadError(const QString& text, int timeout)
+{
+    statusBar()->showMessage(text, timeout);
+    log(text);
+}
+
+void MainWindow::readReady()
+{
+    auto* reply = qobject_cast<QModbusReply*>(sender());
+    if (!reply)
+        return;
+    if (pendingReadReply != reply) {
+        reply->deleteLater();
+        return;
+    }
+    pendingReadReply = nullptr;
+
+    switch (reply->error()) {
+    case QModbusDevice::NoError: {
+        const QModbusDataUnit unit = reply->result();
+        // The client matches a reply only by server and function, so the answer to an
+        // earlier request can come back here; its register count gives it away.
+        if (!pendingReadBroadcast && int(unit.valueCount()) != pendingReadCount) {
+            reportReadError(tr("Ошибка чтения 3: ответ содержит %1 регистров вместо %2")
+                                .arg(unit.valueCount())
+                                .arg(pendingReadCount),
+                            3000);
+            break;
+        }
+        QList<quint16> values;
+        for (uint i = 0; i < unit.valueCount(); ++i)
+            values.append(unit.value(int(i)));
+        applyRegisterValues(unit.startAddress(), values);
+        break;
+    }
+    case QModbusDevice::ProtocolError:
+        reportReadError(tr("Ошибка чтения 1: %1 (Modbus exception: 0x%2)")
+                            .arg(reply->errorString())
+                            .arg(ModbusFrames::hex(reply->rawResult().exceptionCode())),
+                        3000);
+        break;
+    default:
+        if (reply->error() == QModbusDevice::TimeoutError)
+            readHoldTimer.start(ResponseTimeoutMs);
+        reportReadError(tr("Ошибка чтения 2: %1 (code: 0x%2)")
+                            .arg(reply->errorString())
+                            .arg(ModbusFrames::hex(reply->error())),
+                        3000);
+        break;
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::applyRegisterValues(int start, const QList<quint16>& values)
+{
+    auto setValue = [](QTableWidget* table, int row, const QString& text) {
+        if (QTableWidgetItem* cell = table->item(row, 2))
+            cell->setData(Qt::DisplayRole, text);
+    };
+
+    for (int i = 0; i < values.size(); ++i) {
+        const int g = start + i;
+        const quint16 v = values.at(i);
+        if (g >= cfgStart && g <= cfgEnd) {
+            setValue(form->tableCfg, g - cfgStart + 1,
+                     g == 2 ? QString::number(v) : QString::number(qint16(v)));
+            if (g == 1 && versionPending) {
+                deviceVersion = qint16(v);
+                checkDeviceVersion(deviceVersion);
+                versionPending = false;
+                modbusReadRegisters(cfgStart, cfgCount);
+            }
+        } else if (g >= stateStart && g <= stateEnd) {
+            if (g < stateStart + 2) {
+                setValue(form->tableStatus, g - stateStart + 1, QString::number(qint16(v)));
+                continue;
+            }
+            const int offset = g - stateStart - 2;
+            // A low word completes its pair; a high word without its low word is left out.
+            if (offset % 2 != 0 || i + 1 >= values.size())
+                continue;
+            const float value = ModbusFrames::floatFromRegisters(v, values.at(i + 1));
+            setValue(form->tableStatus, offset / 2 + 3, QString::number(double(value), 'f', 3));
+            if (value == 0.0f)
+                log(QStringLiteral("Empty data from sensor"));
+            if (form->checkBox_need_to_plot->isChecked()) {
+                const PlotSeriesRef ref = drawer->seriesForRegister(stateStart + 2, g);
+                if (ref.keys && ref.values) {
+                    ref.keys->append(double(pollCount));
+                    ref.values->append(double(value));
+                }
+            }
+        }
+    }
+    if (form->checkBox_need_to_plot->isChecked())
+        drawer->plotQuantity(form->comboBox_vibroparameter->currentText());
+    ++replyCount;
 }
