@@ -14,6 +14,7 @@ public:
 
     MainWindowForm* form() const { return w.form; }
     GraphDrawer* drawer() const { return w.drawer; }
+    QModbusClient* modbusDevice() const { return w.modbusDevice; }
     QStringList registerNames() const { return w.registerNames; }
     QString language() const { return w.language; }
 
@@ -31,7 +32,11 @@ public:
     int replyCount() const { return w.replyCount; }
     bool writeInProgress() const { return w.writeInProgress; }
 
+    QString portName() const { return w.portName; }
+    void setLineSettings(int baudRate) { w.baudRate = baudRate; }
+
     void checkDeviceVersion(int version) { w.checkDeviceVersion(version); }
+    void serialPortCheckout() { w.serialPortCheckout(); }
     void log(const QString& text) { w.log(text); }
     bool inferRanges(const QString& path, int& cfgEnd, int& stateStart, int& stateEnd)
     {

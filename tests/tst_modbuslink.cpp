@@ -1,0 +1,355 @@
+#include "linkrig.h"
+#include "plots/graphdrawer.h"
+#include "testenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using Request = SimulatedDevice::Request;
+
+namespace {
+
+constexpr int ReadHolding = 3;
+// Version 15 tables: registers 0..13 configure, 14 and 15 are 16-bit status, 16..39 the floats.
+constexpr int Cfg15Count = 14;
+constexpr int State15Start = 14;
+constexpr int State15Count = 26;
+
+int count(const QStringList& texts, const QString& text)
+{
+    return int(std::count(texts.begin(), texts.end(), text));
+}
+
+QStringList logTextsStartingWith(const QString& prefix)
+{
+    QStringList found;
+    for (const QString& text : TestEnv::logTexts()) {
+        if (text.startsWith(prefix))
+            found << text;
+    }
+    return found;
+}
+
+} // namespace
+
+class ModbusLinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestEnv::resetAppDir();
+        TestEnv::installAllTables();
+    }
+
+    void connectReadsConfigurationAndSwitchesTables()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--version"), QStringLiteral("12")}));
+        QCOMPARE(rig.form()->comboBoxPorts->currentText(), rig.device.portEntry());
+        rig.clickConnect();
+        QVERIFY(rig.connected());
+        QCOMPARE(rig.form()->pushButtonOpenPort->text(), QStringLiteral("Отключиться"));
+        QVERIFY(rig.form()->pushButtonCfgRead->isEnabled());
+        QVERIFY(rig.form()->pushButtonCfgWrite->isEnabled());
+
+        // The first read uses the start-up tables; the reported version 12 reloads them
+        // (one configuration register fewer) and reads the configuration once more.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cfgValue(2), QStringLiteral("12"), 5000);
+        QCOMPARE(rig.access().deviceVersion(), 12);
+        QCOMPARE(rig.access().ranges().cfgCount, 13);
+        QCOMPARE(rig.form()->tableCfg->rowCount(), 14);
+        QCOMPARE(rig.form()->tableCfg->item(13, 1)->text(), QStringLiteral("Служебный регистр"));
+        QTest::qWait(300);
+        const auto cfgReads = rig.requests(ReadHolding, 0);
+        QCOMPARE(cfgReads.size(), 2);
+        QCOMPARE(cfgReads.at(0).quantity, Cfg15Count);
+        QCOMPARE(cfgReads.at(1).quantity, 13);
+        QCOMPARE(rig.cfgValue(3), QStringLiteral("40123"));
+    }
+
+    void missingTableForTheVersionKeepsTheOldTables()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--version"), QStringLiteral("16")}));
+        rig.clickConnect();
+        QVERIFY(rig.answerer.waitForMessages(1));
+        QCOMPARE(rig.answerer.messages().first().text,
+                 QStringLiteral("Файл Tables/table_ru_16.rgt не найден. Переустановите РЗ40-Сервис или добавьте таблицу."));
+        QCOMPARE(rig.access().deviceVersion(), 16);
+        QCOMPARE(rig.access().ranges().cfgCount, Cfg15Count);
+        // The re-read goes out with the old ranges and fills the old table; no second reload.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 2, 5000);
+        QCOMPARE(rig.requests(ReadHolding, 0).at(1).quantity, Cfg15Count);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cfgValue(2), QStringLiteral("16"), 5000);
+        QCOMPARE(rig.answerer.messages().size(), 1);
+    }
+
+    void pollingFillsTheStatusTable()
+    {
+        LinkRig rig;
+        QVERIFY(rig.device.start());
+        QVERIFY(rig.device.preload(2, {65535, 65535}));
+        QVERIFY(rig.device.preload(State15Start, {65535, 7}));
+        const int pair0 = State15Start + 2;
+        QVERIFY(rig.device.preloadFloat(pair0, 0.0f));
+        QVERIFY(rig.device.preloadFloat(pair0 + 2, -0.0f));
+        QVERIFY(rig.device.preloadFloat(pair0 + 4, std::numeric_limits<float>::quiet_NaN()));
+        QVERIFY(rig.device.preloadFloat(pair0 + 6, 1.5f));
+        rig.device.presentAsOnlyPort();
+        rig.window = std::make_unique<MainWindow>();
+        rig.clickConnect();
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cfgValue(3), QStringLiteral("65535"), 5000);
+        QCOMPARE(rig.cfgValue(4), QStringLiteral("-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().pollCount() >= 1 && rig.statusValue(1) != QString(), 6000);
+        QCOMPARE(rig.statusValue(1), QStringLiteral("-1"));
+        QCOMPARE(rig.statusValue(2), QStringLiteral("7"));
+        QCOMPARE(rig.statusValue(3), QStringLiteral("0.000"));
+        QCOMPARE(rig.statusValue(4), QStringLiteral("-0.000"));
+        QCOMPARE(rig.statusValue(5), QStringLiteral("nan"));
+        QCOMPARE(rig.statusValue(6), QStringLiteral("1.500"));
+        QVERIFY(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d{3}$")).match(rig.statusValue(14)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^Счетчик: \\d+/\\d+$"))
+                    .match(rig.form()->label_counter_state->text()).hasMatch());
+
+        // Exactly the zero and the negative zero are logged, once per applied poll.
+        const int polls = rig.requests(ReadHolding, State15Start).size();
+        QCOMPARE(count(TestEnv::logTexts(), QStringLiteral("Empty data from sensor")), 2 * polls);
+    }
+
+    void plottingAppendsOnePointPerFloatAndPoll()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->checkBox_need_to_plot->setChecked(true);
+        rig.form()->spinBoxStatusTime->setValue(100);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().drawer()->seriesAt(11).keys.size() >= 3, 8000);
+        rig.form()->checkBox_need_to_plot->setChecked(false);
+        QTest::qWait(300);
+
+        const PlotSeries& first = rig.access().drawer()->seriesAt(0);
+        for (int s = 0; s < GraphDrawer::SeriesCount; ++s) {
+            const PlotSeries& series = rig.access().drawer()->seriesAt(s);
+            QCOMPARE(series.keys, first.keys);
+            QCOMPARE(series.values.size(), series.keys.size());
+        }
+        for (int i = 1; i < first.keys.size(); ++i)
+            QVERIFY(first.keys.at(i) > first.keys.at(i - 1));
+        QVERIFY(first.keys.last() <= rig.access().pollCount());
+        QCOMPARE(rig.access().drawer()->seriesAt(4).values.last(), rig.statusValue(7).toDouble());
+    }
+
+    void countersContinueOverAReconnect()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->spinBoxStatusTime->setValue(50);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().pollCount() >= 3, 6000);
+        rig.clickConnect();
+        QVERIFY(!rig.connected());
+        QVERIFY(!rig.form()->pushButtonCfgRead->isEnabled());
+        QVERIFY(!rig.form()->pushButtonCfgWrite->isEnabled());
+        QCOMPARE(rig.form()->pushButtonOpenPort->text(), QStringLiteral("Подключиться"));
+        const int polls = rig.access().pollCount();
+        const int replies = rig.access().replyCount();
+        QTest::qWait(300);
+        QCOMPARE(rig.access().pollCount(), polls);
+
+        rig.clickConnect();
+        QVERIFY(rig.connected());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() > replies + 2, 5000);
+        QVERIFY(rig.access().pollCount() > polls);
+    }
+
+    void replyErrorsAreShownAndLogged_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("silent device")
+            << QStringList{QStringLiteral("--silent")} << QStringLiteral("Ошибка чтения 2: Request timeout. (code: 0x5)");
+        QTest::newRow("exception 2")
+            << QStringList{QStringLiteral("--exception"), QStringLiteral("2")}
+            << QStringLiteral("Ошибка чтения 1: %1 (Modbus exception: 0x2)");
+        QTest::newRow("exception 11")
+            << QStringList{QStringLiteral("--exception"), QStringLiteral("11")}
+            << QStringLiteral("Ошибка чтения 1: %1 (Modbus exception: 0xb)");
+    }
+    void replyErrorsAreShownAndLogged()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, text);
+        LinkRig rig;
+        QVERIFY(rig.start(simArgs));
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requests(ReadHolding, State15Start).size() >= 2, 8000);
+        QTest::qWait(700);
+        rig.clickConnect();
+
+        const QString prefix = text.left(text.indexOf(QLatin1Char('%')));
+        const QStringList logged = logTextsStartingWith(text.contains(QLatin1Char('%')) ? prefix : text);
+        // One line per read sent: the configuration read and every poll.
+        QCOMPARE(logged.size(), rig.device.requests().size());
+        if (!text.contains(QLatin1Char('%')))
+            QCOMPARE(logged.first(), text);
+        else
+            QVERIFY2(logged.first().endsWith(text.mid(text.indexOf(QStringLiteral(" (")))), qPrintable(logged.first()));
+        QCOMPARE(rig.access().replyCount(), 0);
+        QCOMPARE(rig.cfgValue(1), QString());
+    }
+
+    void aPendingReadHoldsBackFurtherReads()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--delay"), QStringLiteral("300")}));
+        rig.form()->spinBoxStatusTime->setValue(50);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 3, 8000);
+        rig.clickConnect();
+        // Ticks come every 50 ms, but each read waits 300 ms for its answer.
+        QVERIFY(rig.access().pollCount() > 2 * rig.device.requests().size());
+
+        LinkRig slow;
+        QVERIFY(slow.start({QStringLiteral("--delay"), QStringLiteral("400")}));
+        slow.clickConnect();
+        QTest::qWait(50);
+        slow.form()->pushButtonCfgRead->click();
+        slow.form()->pushButtonCfgRead->click();
+        QTest::qWait(1000);
+        // The connect's read and the version re-read, nothing from the clicks.
+        QCOMPARE(slow.requests(ReadHolding, 0).size(), 2);
+        QCOMPARE(slow.statusMessage(), QString());
+    }
+
+    void invalidServerAddressSendsNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("300 would reach 44") << QStringLiteral("300");
+        QTest::newRow("256 would broadcast") << QStringLiteral("256");
+        QTest::newRow("negative") << QStringLiteral("-1");
+        QTest::newRow("letters") << QStringLiteral("abc");
+        QTest::newRow("empty") << QString();
+    }
+    void invalidServerAddressSendsNothing()
+    {
+        QFETCH(QString, address);
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->lineEdiSlaveAddr->setText(address);
+        rig.clickConnect();
+        const QString text = QStringLiteral("Неверный адрес устройства: %1").arg(address);
+        QCOMPARE(rig.statusMessage(), text);
+        QTest::qWait(300);
+        QVERIFY(rig.device.requests().isEmpty());
+        QCOMPARE(TestEnv::logTexts(), QStringList{text});
+    }
+
+    void addressZeroBroadcasts()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("0"));
+        rig.clickConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.requests().size(), 1, 3000);
+        QCOMPARE(rig.device.requests().first().serverAddress, 0);
+        // A broadcast is not answered; its reply carries no values and still counts.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.access().replyCount(), 1, 3000);
+        QCOMPARE(rig.cfgValue(1), QString());
+    }
+
+    void aLateReplyNeverLandsInAnotherRead()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--delay"), QStringLiteral("600")}));
+        rig.form()->spinBoxStatusTime->setValue(50);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requests(ReadHolding, State15Start).size() >= 3, 10000);
+        QTest::qWait(700);
+        rig.clickConnect();
+        for (int row = 1; row < rig.form()->tableStatus->rowCount(); ++row)
+            QCOMPARE(rig.statusValue(row), QString());
+        for (int row = 1; row < rig.form()->tableCfg->rowCount(); ++row)
+            QCOMPARE(rig.cfgValue(row), QString());
+        QCOMPARE(rig.access().replyCount(), 0);
+    }
+
+    void aShortReplyIsReportedAndNotApplied()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--short-reply")}));
+        rig.clickConnect();
+        const QString text = QStringLiteral("Ошибка чтения 3: ответ содержит 10 регистров вместо %1").arg(Cfg15Count);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusMessage(), text, 3000);
+        QCOMPARE(TestEnv::logTexts(), QStringList{text});
+        QCOMPARE(rig.cfgValue(1), QString());
+        QCOMPARE(rig.access().replyCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.statusMessage().endsWith(QStringLiteral("вместо %1").arg(State15Count)), 6000);
+        QCOMPARE(rig.statusValue(1), QString());
+    }
+
+    void aVanishedLineClosesTheLinkOnce()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->spinBoxStatusTime->setValue(50);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 3, 6000);
+        QSignalSpy errors(rig.access().modbusDevice(), &QModbusDevice::errorOccurred);
+        QStringList shown;
+        QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
+                         [&shown](const QString& text) { shown << text; });
+
+        rig.device.closeLine();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connected(), 3000);
+        QCOMPARE(rig.form()->pushButtonOpenPort->text(), QStringLiteral("Подключиться"));
+        QVERIFY(!rig.form()->pushButtonCfgRead->isEnabled());
+        QVERIFY(!rig.form()->pushButtonCfgWrite->isEnabled());
+        QVERIFY(!errors.isEmpty());
+        // Nothing spins once the link is closed, and the error was shown once.
+        QTest::qWait(500);
+        const int settled = errors.size();
+        QTest::qWait(500);
+        QCOMPARE(errors.size(), settled);
+        shown.removeAll(QString());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(count(shown, shown.first()), 1);
+    }
+
+    void slowBaudRateDoesNotSlowLaterConnects()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->spinBoxStatusTime->setValue(1);
+        auto repliesPerSecond = [&rig](int baud) {
+            rig.access().setLineSettings(baud);
+            rig.clickConnect();
+            QTest::qWait(300);
+            const int before = rig.access().replyCount();
+            QElapsedTimer clock;
+            clock.start();
+            QTest::qWait(1000);
+            const double rate = (rig.access().replyCount() - before) * 1000.0 / clock.elapsed();
+            rig.clickConnect();
+            return rate;
+        };
+        QTest::qWait(2100); // the poll timer's first tick
+        const double fresh = repliesPerSecond(115200);
+        repliesPerSecond(1200);
+        const double afterSlow = repliesPerSecond(115200);
+        QVERIFY2(afterSlow > fresh / 2, qPrintable(QStringLiteral("%1 against %2 replies/s").arg(afterSlow).arg(fresh)));
+    }
+};
+
+QTEST_MAIN(ModbusLinkTest)
+#include "tst_modbuslink.moc"
