@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
 #include <array>
 
 #include <qcustomplot.h>
+
+class QMouseEvent;
 
 // One measured channel: poll counts and the values measured at them, growing together.
 struct PlotSeries
@@ -22,8 +26,13 @@ struct PlotSeriesRef
     QVector<double>* values = nullptr;
 };
 
-// Keeps the twelve measured series (acceleration, velocity, displacement on X, Y, Z, M)
-// and draws the X, Y and Z curves of one quantity on the plot widget it is given.
+// One CSV data row (without its line end) of a quantity's X, Y, Z and M series: the key of X,
+// then the four values. A series with no entry at this row leaves its cell empty.
+QString csvRow(const PlotSeries& x, const PlotSeries& y, const PlotSeries& z, const PlotSeries& m, int row);
+
+// Keeps the twelve measured series (acceleration, velocity, displacement on X, Y, Z, M),
+// draws the X, Y and Z curves of one quantity on the plot widget it is given, answers the
+// plot's mouse gestures and context menu, and exports the plots and the series.
 class GraphDrawer : public QWidget
 {
     Q_OBJECT
@@ -40,9 +49,29 @@ public:
     const PlotSeries& seriesAt(int index) const { return series[static_cast<size_t>(index)]; }
 
 public slots:
+    void exportDataTxt();
     void clearCanvas();
+    void exportDataPng();
+
+private slots:
+    void slotMouseDoubleClick(QMouseEvent* event);
+    void slotMouseRelease(QMouseEvent* event);
+    void slotMousePress(QMouseEvent* event);
+    void slotMouseMove(QMouseEvent* event);
 
 private:
+    struct TimeStamp
+    {
+        QString time;
+        QString date;
+    };
+    static TimeStamp currentTimeStamp();
+
+    void showContextMenu(const QPoint& pos);
+    void restoreSize();
+    bool writeCsv(const QString& path, int firstSeries, bool withHeader) const;
+    void reportExport(const QStringList& failedFiles, const QString& successText);
+
     bool dragActive = false;
     QCPRange dragStartXRange{0, 0};
     QCPRange dragStartYRange{0, 0};

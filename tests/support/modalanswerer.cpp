@@ -58,10 +58,14 @@ void ModalAnswerer::poll()
     lastAnswered = widget;
     if (auto* box = qobject_cast<QMessageBox*>(widget))
         seen.append({box->windowTitle(), box->text()});
-    if (handlers.isEmpty())
-        answerByDefault(widget);
-    else
-        handlers.dequeue()(widget);
+    // Answered from the event loop, not from this timer slot: an answer that opens a further
+    // dialog runs its nested loop, in which this timer must keep firing.
+    Handler handler = handlers.isEmpty() ? Handler(&ModalAnswerer::answerByDefault) : handlers.dequeue();
+    QPointer<QWidget> target(widget);
+    QMetaObject::invokeMethod(this, [handler, target] {
+        if (target)
+            handler(target);
+    }, Qt::QueuedConnection);
 }
 
 void ModalAnswerer::answerByDefault(QWidget* widget)

@@ -20,14 +20,22 @@ QString appPath(const QString& relative)
 void resetAppDir()
 {
     for (const char* folder : {"Tables", "Plots", "Data"}) {
-        QDir dir(appPath(QString::fromLatin1(folder)));
+        const QString path = appPath(QString::fromLatin1(folder));
+        // A test may have put a plain file where the folder belongs.
+        if (QFileInfo(path).isFile())
+            QFile::remove(path);
+        QDir dir(path);
         if (dir.exists()) {
             // A test may have taken the write permission away.
             QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             dir.removeRecursively();
         }
     }
-    QFile::remove(appPath(QStringLiteral("log.txt")));
+    const QString log = appPath(QStringLiteral("log.txt"));
+    if (QFileInfo(log).isDir())
+        QDir(log).removeRecursively();
+    else
+        QFile::remove(log);
 }
 
 void writeFile(const QString& relative, const QByteArray& content)

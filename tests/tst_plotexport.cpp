@@ -1,0 +1,421 @@
+#include "modalanswerer.h"
+#include "plots/graphdrawer.h"
+#include "testenv.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QByteArray Eol = "\r\n";
+#else
+const QByteArray Eol = "\n";
+#endif
+
+const QString AccelerationCsv = QStringLiteral("Vibroacceleration");
+const QString VelocityCsv = QStringLiteral("Vibrovelocity");
+const QString DisplacementCsv = QStringLiteral("Vibrodisplacement");
+const QString AccelerationPng = QStringLiteral("График виброускорения");
+const QString VelocityPng = QStringLiteral("График виброскорости");
+const QString DisplacementPng = QStringLiteral("График виброперемещения");
+
+QByteArray lines(std::initializer_list<const char*> texts)
+{
+    QByteArray out;
+    for (const char* text : texts)
+        out += QByteArray(text) + Eol;
+    return out;
+}
+
+QString stampAt(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("HH-mm, dd.MM.yyyy"));
+}
+
+// The stamps an export can have taken between these two moments.
+QStringList stampsBetween(const QDateTime& before, const QDateTime& after)
+{
+    QStringList stamps{stampAt(before)};
+    if (stampAt(after) != stamps.first())
+        stamps << stampAt(after);
+    return stamps;
+}
+
+QString namePattern(const QString& prefix, const QString& suffix)
+{
+    return QRegularExpression::escape(prefix) + QStringLiteral(R"( \[(\d\d-\d\d, \d\d\.\d\d\.\d{4})\])")
+        + QRegularExpression::escape(suffix);
+}
+
+// The one file of the folder named prefix [stamp]suffix; its stamp goes to *stamp.
+QString findExported(const QString& folder, const QString& prefix, const QString& suffix, QString* stamp)
+{
+    const QRegularExpression pattern(QLatin1Char('^') + namePattern(prefix, suffix) + QLatin1Char('$'));
+    QStringList found;
+    for (const QString& name : QDir(TestEnv::appPath(folder)).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch()) {
+            found << name;
+            *stamp = match.captured(1);
+        }
+    }
+    return found.size() == 1 ? TestEnv::appPath(folder) + QLatin1Char('/') + found.first() : QString();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct Box
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QWidget* parent;
+    int buttonCount;
+    bool okOnly;
+};
+
+// Records what the next message boxes show and closes each with its OK button.
+void recordBoxes(ModalAnswerer& answerer, QList<Box>& boxes, int count = 6)
+{
+    for (int i = 0; i < count; ++i) {
+        answerer.enqueue([&boxes](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box);
+            boxes.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+                          box->buttons().size(), box->standardButtons() == QMessageBox::Ok});
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+    }
+}
+
+void verifySuccessBox(const QList<Box>& boxes, const QString& text, QWidget* parent)
+{
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Успешно"));
+    QCOMPARE(boxes[0].text, text);
+    QCOMPARE(boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(boxes[0].parent, parent);
+    QVERIFY(boxes[0].okOnly);
+    QCOMPARE(boxes[0].buttonCount, 1);
+}
+
+const QString PngSuccess =
+    QStringLiteral("Текущие графики сохранены в папке Plots, находящейся в корневом пути программы.");
+const QString CsvSuccess =
+    QStringLiteral("Измеряемые вибровеличины сохранены в папке Data, находящейся в корневом пути программы.");
+
+struct ExportFixture
+{
+    QCustomPlot plot;
+    GraphDrawer drawer{&plot, nullptr};
+
+    ExportFixture() { plot.resize(640, 480); }
+
+    void append(int s, double key, double value)
+    {
+        const PlotSeriesRef ref = drawer.seriesForRegister(2, 2 + 2 * s);
+        ref.keys->append(key);
+        ref.values->append(value);
+    }
+
+    // Three rows for every series. Only the X series' keys (17.., 417.., 817..) may reach a
+    // file: the other series carry keys of their own.
+    void fillThreeRows()
+    {
+        const double acceleration[4][3] = {
+            {0.5, 0.0625, 100}, {1.25, -3, 0.1}, {-0.125, 2.5, 1e-9}, {2.75, 0, 12.123456789}};
+        for (int s = 0; s < GraphDrawer::SeriesCount; ++s) {
+            for (int row = 0; row < 3; ++row) {
+                const double value = s < 4 ? acceleration[s][row] : s + 0.25 * row;
+                append(s, 100 * s + 17 + row, value);
+            }
+        }
+    }
+};
+
+const QByteArray AccelerationRows = lines({
+    "time,X,Y,Z,M",
+    "17,0.50000000,1.25000000,-0.12500000,2.75000000",
+    "18,0.06250000,-3.00000000,2.50000000,0.00000000",
+    "19,100.00000000,0.10000000,0.00000000,12.12345679",
+});
+const QByteArray VelocityRows = lines({
+    "417,4.00000000,5.00000000,6.00000000,7.00000000",
+    "418,4.25000000,5.25000000,6.25000000,7.25000000",
+    "419,4.50000000,5.50000000,6.50000000,7.50000000",
+});
+const QByteArray DisplacementRows = lines({
+    "817,8.00000000,9.00000000,10.00000000,11.00000000",
+    "818,8.25000000,9.25000000,10.25000000,11.25000000",
+    "819,8.50000000,9.50000000,10.50000000,11.50000000",
+});
+
+void removeBlockingFiles()
+{
+    for (const char* name : {"Plots", "Data"}) {
+        const QString path = TestEnv::appPath(QString::fromLatin1(name));
+        if (QFileInfo(path).isFile())
+            QFile::remove(path);
+    }
+}
+
+} // namespace
+
+class PlotExportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        removeBlockingFiles();
+        TestEnv::resetAppDir();
+    }
+    void cleanup() { removeBlockingFiles(); }
+
+    void csvRow_data()
+    {
+        QTest::addColumn<QVector<double>>("xKeys");
+        QTest::addColumn<QVector<double>>("x");
+        QTest::addColumn<QVector<double>>("y");
+        QTest::addColumn<QVector<double>>("z");
+        QTest::addColumn<QVector<double>>("m");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        using V = QVector<double>;
+        QTest::newRow("full") << V{17} << V{0.5} << V{1.25} << V{-0.125} << V{2.75} << 0
+                              << QStringLiteral("17,0.50000000,1.25000000,-0.12500000,2.75000000");
+        QTest::newRow("rounding") << V{1, 17.6} << V{0, 1.123456789} << V{0, 0.000000004} << V{0, 1e6}
+                                  << V{0, 0.999999996} << 1
+                                  << QStringLiteral("18,1.12345679,0.00000000,1000000.00000000,1.00000000");
+        QTest::newRow("x shorter") << V{1} << V{2} << V{3, 4} << V{5, 6} << V{7, 8} << 1
+                                   << QStringLiteral(",,4.00000000,6.00000000,8.00000000");
+        QTest::newRow("y and m shorter") << V{1, 2} << V{3, 4} << V{5} << V{6, 7} << V{} << 1
+                                         << QStringLiteral("2,4.00000000,,7.00000000,");
+    }
+    void csvRow()
+    {
+        QFETCH(QVector<double>, xKeys);
+        QFETCH(QVector<double>, x);
+        QFETCH(QVector<double>, y);
+        QFETCH(QVector<double>, z);
+        QFETCH(QVector<double>, m);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        // Keys of the other series must not show up.
+        const QVector<double> otherKeys(4, 999);
+        QCOMPARE(::csvRow({xKeys, x}, {otherKeys, y}, {otherKeys, z}, {otherKeys, m}, row), expected);
+    }
+
+    void csvFilesHoldTheSeries()
+    {
+        ExportFixture f;
+        f.fillThreeRows();
+        QVERIFY(!QFileInfo::exists(TestEnv::appPath(QStringLiteral("Data"))));
+        ModalAnswerer answerer;
+        QList<Box> boxes;
+        recordBoxes(answerer, boxes);
+        const QDateTime before = QDateTime::currentDateTime();
+        f.drawer.exportDataTxt();
+        const QStringList stamps = stampsBetween(before, QDateTime::currentDateTime());
+        verifySuccessBox(boxes, CsvSuccess, &f.drawer);
+
+        QString accelerationStamp, velocityStamp, displacementStamp;
+        const QString acceleration = findExported("Data", AccelerationCsv, ".csv", &accelerationStamp);
+        const QString velocity = findExported("Data", VelocityCsv, ".csv", &velocityStamp);
+        const QString displacement = findExported("Data", DisplacementCsv, ".csv", &displacementStamp);
+        QVERIFY(!acceleration.isEmpty() && !velocity.isEmpty() && !displacement.isEmpty());
+        QVERIFY2(stamps.contains(accelerationStamp), qPrintable(accelerationStamp));
+        QCOMPARE(velocityStamp, accelerationStamp);
+        QCOMPARE(displacementStamp, accelerationStamp);
+        QCOMPARE(QDir(TestEnv::appPath("Data")).entryList(QDir::Files).size(), 3);
+
+        QCOMPARE(readFile(acceleration), AccelerationRows);
+        QCOMPARE(readFile(velocity), VelocityRows);
+        QCOMPARE(readFile(displacement), DisplacementRows);
+        // The data export leaves the plot alone.
+        QVERIFY(f.plot.graph(0)->data()->isEmpty());
+        QVERIFY(f.plot.yAxis->label().isEmpty());
+    }
+
+    void clearedSeriesGiveTheHeaderAlone()
+    {
+        ExportFixture f;
+        f.fillThreeRows();
+        f.drawer.clearCanvas();
+        ModalAnswerer answerer;
+        f.drawer.exportDataTxt();
+        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Успешно")});
+        QString stamp;
+        QCOMPARE(readFile(findExported("Data", AccelerationCsv, ".csv", &stamp)), lines({"time,X,Y,Z,M"}));
+        QCOMPARE(readFile(findExported("Data", VelocityCsv, ".csv", &stamp)), QByteArray());
+        QCOMPARE(readFile(findExported("Data", DisplacementCsv, ".csv", &stamp)), QByteArray());
+    }
+
+    void shorterSeriesLeaveEmptyCells()
+    {
+        ExportFixture f;
+        // Acceleration: Z has three points, X two, Y one, M none.
+        f.append(2, 1, 0.5);
+        f.append(2, 2, 1.5);
+        f.append(2, 3, 2.5);
+        f.append(0, 11, 1);
+        f.append(0, 12, 2);
+        f.append(1, 21, -1);
+        // Velocity: only X and M, so no rows at all.
+        f.append(4, 5, 5);
+        f.append(7, 5, 7);
+        ModalAnswerer answerer;
+        f.drawer.exportDataTxt();
+        QString stamp;
+        const QByteArray expected = lines({
+            "time,X,Y,Z,M",
+            "11,1.00000000,-1.00000000,0.50000000,",
+            "12,2.00000000,,1.50000000,",
+            ",,,2.50000000,",
+        });
+        QCOMPARE(readFile(findExported("Data", AccelerationCsv, ".csv", &stamp)), expected);
+        QCOMPARE(readFile(findExported("Data", VelocityCsv, ".csv", &stamp)), QByteArray());
+    }
+
+    void laterExportReplacesTheFiles()
+    {
+        // Two exports within one minute share their names; a minute boundary between
+        // them gives two sets of files, and then the pair is simply tried again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            TestEnv::resetAppDir();
+            ExportFixture f;
+            f.fillThreeRows();
+            ModalAnswerer answerer;
+            f.drawer.exportDataTxt();
+            f.drawer.clearCanvas();
+            f.append(10, 1, 1);
+            f.drawer.exportDataTxt();
+            QCOMPARE(answerer.titles(), (QStringList{QStringLiteral("Успешно"), QStringLiteral("Успешно")}));
+            if (QDir(TestEnv::appPath("Data")).entryList(QDir::Files).size() != 3)
+                continue;
+            QString stamp;
+            QCOMPARE(readFile(findExported("Data", AccelerationCsv, ".csv", &stamp)), lines({"time,X,Y,Z,M"}));
+            QCOMPARE(readFile(findExported("Data", VelocityCsv, ".csv", &stamp)), QByteArray());
+            QCOMPARE(readFile(findExported("Data", DisplacementCsv, ".csv", &stamp)), lines({",,,1.00000000,"}));
+            return;
+        }
+        QFAIL("every pair of exports straddled a minute boundary");
+    }
+
+    void picturesShowEachQuantity()
+    {
+        ExportFixture f;
+        f.fillThreeRows();
+        f.drawer.plotQuantity(QStringLiteral("Виброскорость"));
+        QVERIFY(!QFileInfo::exists(TestEnv::appPath(QStringLiteral("Plots"))));
+        ModalAnswerer answerer;
+        QList<Box> boxes;
+        recordBoxes(answerer, boxes);
+        const QDateTime before = QDateTime::currentDateTime();
+        f.drawer.exportDataPng();
+        const QStringList stamps = stampsBetween(before, QDateTime::currentDateTime());
+        verifySuccessBox(boxes, PngSuccess, &f.drawer);
+
+        QList<QImage> images;
+        QString firstStamp;
+        for (const QString& prefix : {AccelerationPng, VelocityPng, DisplacementPng}) {
+            QString stamp;
+            const QString path = findExported("Plots", prefix, ".png", &stamp);
+            QVERIFY2(!path.isEmpty(), qPrintable(prefix));
+            QVERIFY2(stamps.contains(stamp), qPrintable(stamp));
+            if (firstStamp.isEmpty())
+                firstStamp = stamp;
+            QCOMPARE(stamp, firstStamp);
+            QImage image;
+            QVERIFY(image.load(path, "PNG"));
+            QCOMPARE(image.size(), QSize(640, 480));
+            images << image;
+        }
+        QCOMPARE(QDir(TestEnv::appPath("Plots")).entryList(QDir::Files).size(), 3);
+        QVERIFY(images[0] != images[1]);
+        QVERIFY(images[1] != images[2]);
+        QVERIFY(images[0] != images[2]);
+
+        QCOMPARE(f.plot.yAxis->label(), QStringLiteral("СКЗ виброперемещения S [мкм]"));
+        QCOMPARE(f.plot.graph(0)->data()->constBegin()->value, 8.0);
+        QCOMPARE(f.plot.graph(2)->data()->constBegin()->value, 10.0);
+    }
+
+    void unwritableFolderWarnsPerFile_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("pictures") << QStringLiteral("Plots") << QByteArray("exportDataPng")
+                                  << QStringList{namePattern(AccelerationPng, ".png"), namePattern(VelocityPng, ".png"),
+                                                 namePattern(DisplacementPng, ".png")};
+        QTest::newRow("data") << QStringLiteral("Data") << QByteArray("exportDataTxt")
+                              << QStringList{namePattern(AccelerationCsv, ".csv"), namePattern(VelocityCsv, ".csv"),
+                                             namePattern(DisplacementCsv, ".csv")};
+    }
+    void unwritableFolderWarnsPerFile()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, slot);
+        QFETCH(QStringList, names);
+        // A plain file where the folder belongs: it can be neither created nor written into.
+        TestEnv::writeFile(folder, "not a folder");
+        ExportFixture f;
+        f.fillThreeRows();
+        ModalAnswerer answerer;
+        QList<Box> boxes;
+        recordBoxes(answerer, boxes);
+        QVERIFY(QMetaObject::invokeMethod(&f.drawer, slot.constData()));
+        QCOMPARE(boxes.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(boxes[i].title, QStringLiteral("Ошибка"));
+            QCOMPARE(boxes[i].icon, QMessageBox::Warning);
+            QCOMPARE(boxes[i].parent, &f.drawer);
+            QVERIFY(boxes[i].okOnly);
+            const QRegularExpression text(QStringLiteral("^Не удалось сохранить файл ") + names[i] + QLatin1Char('$'));
+            QVERIFY2(text.match(boxes[i].text).hasMatch(), qPrintable(boxes[i].text));
+        }
+        QVERIFY(QFileInfo(TestEnv::appPath(folder)).isFile());
+    }
+
+    void unwritableDataFileWarnsForItAlone()
+    {
+        ExportFixture f;
+        f.fillThreeRows();
+        // A folder takes the acceleration file's name, for this minute and the next.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QDateTime& moment : {now, now.addSecs(60)})
+            QVERIFY(QDir().mkpath(TestEnv::appPath(QStringLiteral("Data/Vibroacceleration [%1].csv").arg(stampAt(moment)))));
+        ModalAnswerer answerer;
+        QList<Box> boxes;
+        recordBoxes(answerer, boxes);
+        f.drawer.exportDataTxt();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Ошибка"));
+        QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+        QString stamp;
+        const QString velocity = findExported("Data", VelocityCsv, ".csv", &stamp);
+        QCOMPARE(boxes[0].text, QStringLiteral("Не удалось сохранить файл Vibroacceleration [%1].csv").arg(stamp));
+        QCOMPARE(readFile(velocity), VelocityRows);
+        QCOMPARE(readFile(findExported("Data", DisplacementCsv, ".csv", &stamp)), DisplacementRows);
+    }
+};
+
+QTEST_MAIN(PlotExportTest)
+#include "tst_plotexport.moc"
