@@ -82,11 +82,11 @@ void GraphDrawer::plotQuantity(QString quantity)
 {
     Quantity chosen;
     if (quantity.contains(tr("ускорен"), Qt::CaseInsensitive))
-        chosen = {0, tr("СКЗ виброускорения A [м/с2]")};
+        chosen = {AccelerationSeries, tr("СКЗ виброускорения A [м/с2]")};
     else if (quantity.contains(tr("скорост"), Qt::CaseInsensitive))
-        chosen = {4, tr("СКЗ виброскорости V [мм/с]")};
+        chosen = {VelocitySeries, tr("СКЗ виброскорости V [мм/с]")};
     else if (quantity.contains(tr("перемещен"), Qt::CaseInsensitive))
-        chosen = {8, tr("СКЗ виброперемещения S [мкм]")};
+        chosen = {DisplacementSeries, tr("СКЗ виброперемещения S [мкм]")};
     else
         return;
 
