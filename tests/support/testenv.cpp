@@ -4,6 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
+
+namespace {
+
+// The program sets this in main(); the register-table reader and the CSV writer rely on it.
+void useUtf8ForTheLocale()
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(useUtf8ForTheLocale)
 
 namespace TestEnv {
 
