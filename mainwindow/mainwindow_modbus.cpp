@@ -27,6 +27,13 @@ namespace {
 
 constexpr int ResponseTimeoutMs = 500;
 
+// Errors of the serial line itself, as opposed to those of a single reply.
+bool lineFailure(QModbusDevice::Error error)
+{
+    return error == QModbusDevice::ConnectionError || error == QModbusDevice::ReadError
+           || error == QModbusDevice::WriteError;
+}
+
 constexpr Qt::ItemFlags LockedFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable;
 
 QTableWidgetItem* lockedItem(QTableWidgetItem* item)
@@ -201,9 +208,9 @@ void MainWindow::showModbusError()
     if (modbusLinkLost)
         return;
     statusBar()->showMessage(modbusDevice->errorString(), 5000);
-    // A vanished line leaves the client connected, raising this error over and over and
+    // A vanished line leaves the client connected, raising a read error over and over and
     // never finishing later replies; close the link as the connect button would.
-    if (modbusDevice->error() == QModbusDevice::ConnectionError && modbusConnected()) {
+    if (lineFailure(modbusDevice->error()) && modbusConnected()) {
         modbusLinkLost = true;
         QMetaObject::invokeMethod(this, [this] {
             if (modbusConnected())

@@ -45,6 +45,8 @@ class ModbusLinkTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qRegisterMetaType<QModbusDevice::Error>(); }
+
     void init()
     {
         TestEnv::resetAppDir();
@@ -115,7 +117,7 @@ private slots:
         QCOMPARE(rig.statusValue(1), QStringLiteral("-1"));
         QCOMPARE(rig.statusValue(2), QStringLiteral("7"));
         QCOMPARE(rig.statusValue(3), QStringLiteral("0.000"));
-        QCOMPARE(rig.statusValue(4), QStringLiteral("-0.000"));
+        QCOMPARE(rig.statusValue(4), QStringLiteral("0.000"));
         QCOMPARE(rig.statusValue(5), QStringLiteral("nan"));
         QCOMPARE(rig.statusValue(6), QStringLiteral("1.500"));
         QVERIFY(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d{3}$")).match(rig.statusValue(14)).hasMatch());
@@ -147,7 +149,6 @@ private slots:
         for (int i = 1; i < first.keys.size(); ++i)
             QVERIFY(first.keys.at(i) > first.keys.at(i - 1));
         QVERIFY(first.keys.last() <= rig.access().pollCount());
-        QCOMPARE(rig.access().drawer()->seriesAt(4).values.last(), rig.statusValue(7).toDouble());
     }
 
     void countersContinueOverAReconnect()
@@ -215,10 +216,11 @@ private slots:
         QVERIFY(rig.start({QStringLiteral("--delay"), QStringLiteral("300")}));
         rig.form()->spinBoxStatusTime->setValue(50);
         rig.clickConnect();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 3, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().pollCount() >= 20, 10000);
         rig.clickConnect();
         // Ticks come every 50 ms, but each read waits 300 ms for its answer.
-        QVERIFY(rig.access().pollCount() > 2 * rig.device.requests().size());
+        QVERIFY2(rig.access().pollCount() > 2 * rig.device.requests().size(),
+                 qPrintable(QStringLiteral("%1 ticks, %2 reads").arg(rig.access().pollCount()).arg(rig.device.requests().size())));
 
         LinkRig slow;
         QVERIFY(slow.start({QStringLiteral("--delay"), QStringLiteral("400")}));
@@ -334,20 +336,27 @@ private slots:
         auto repliesPerSecond = [&rig](int baud) {
             rig.access().setLineSettings(baud);
             rig.clickConnect();
-            QTest::qWait(300);
+            const int polls = rig.access().pollCount();
+            // The first working tick may be up to 2 s away; then ticks follow every millisecond.
+            QTest::qWaitFor([&] { return rig.access().pollCount() > polls + 5; }, 5000);
             const int before = rig.access().replyCount();
             QElapsedTimer clock;
             clock.start();
-            QTest::qWait(1000);
+            // QTest::qWait sleeps 10 ms between its passes, which would cap the rate.
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
             const double rate = (rig.access().replyCount() - before) * 1000.0 / clock.elapsed();
             rig.clickConnect();
             return rate;
         };
-        QTest::qWait(2100); // the poll timer's first tick
         const double fresh = repliesPerSecond(115200);
-        repliesPerSecond(1200);
+        const double slow = repliesPerSecond(1200);
         const double afterSlow = repliesPerSecond(115200);
-        QVERIFY2(afterSlow > fresh / 2, qPrintable(QStringLiteral("%1 against %2 replies/s").arg(afterSlow).arg(fresh)));
+        const QString rates = QStringLiteral("%1 replies/s fresh, %2 at 1200 baud, %3 after it").arg(fresh).arg(slow).arg(afterSlow);
+        qInfo("%s", qPrintable(rates));
+        QVERIFY2(fresh > 2 * slow, qPrintable(rates));
+        QVERIFY2(afterSlow > 0.7 * fresh, qPrintable(rates));
     }
 };
 

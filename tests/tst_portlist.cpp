@@ -1,7 +1,6 @@
 #include "mainwindow/platform.h"
 
-#include "mainwindowaccess.h"
-#include "modalanswerer.h"
+#include "linkrig.h"
 #include "testenv.h"
 
 #include <QComboBox>
@@ -62,6 +61,56 @@ private slots:
         MainWindowTestAccess(w).serialPortCheckout();
         QCOMPARE(MainWindowTestAccess(w).portName(), QString());
         QVERIFY(answerer.messages().isEmpty());
+    }
+
+    // The link is open on the simulated port; then the listed ports change.
+    void vanishedPortClosesOnlyItsOwnOpenLink_data()
+    {
+        QTest::addColumn<QString>("otherName");
+        QTest::addColumn<bool>("dropSimulated");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("the port in use vanishes") << QString() << true << true;
+        QTest::newRow("a port whose name contains it vanishes") << QStringLiteral("%10") << false << false;
+        QTest::newRow("its name in capitals vanishes") << QStringLiteral("%U") << false << true;
+    }
+    void vanishedPortClosesOnlyItsOwnOpenLink()
+    {
+        QFETCH(QString, otherName);
+        QFETCH(bool, dropSimulated);
+        QFETCH(bool, closes);
+        LinkRig rig;
+        QVERIFY(rig.device.start());
+        const SerialPortEntry simulated{rig.device.portName(), SimulatedDevice::portDescription()};
+        QString other = otherName;
+        other.replace(QStringLiteral("%U"), rig.device.portName().toUpper())
+            .replace(QStringLiteral("%"), rig.device.portName());
+        ports = {simulated};
+        if (!other.isEmpty())
+            ports << SerialPortEntry{other, QStringLiteral("Other")};
+        rig.window = std::make_unique<MainWindow>();
+        rig.clickConnect();
+        QVERIFY(rig.connected());
+
+        if (dropSimulated)
+            ports.removeFirst();
+        else
+            ports.removeLast();
+        rig.access().serialPortCheckout();
+        QCOMPARE(rig.connected(), !closes);
+        QCOMPARE(rig.form()->pushButtonOpenPort->text(),
+                 closes ? QStringLiteral("Подключиться") : QStringLiteral("Отключиться"));
+
+        // Later passes open nothing and warn about nothing, the entry still listed.
+        for (int pass = 0; pass < 3; ++pass)
+            rig.access().serialPortCheckout();
+        QCOMPARE(rig.connected(), !closes);
+        QCOMPARE(rig.form()->comboBoxPorts->count(), other.isEmpty() ? 1 : 2);
+        QVERIFY(rig.answerer.messages().isEmpty());
+        if (closes) {
+            QTest::qWait(100);
+            QVERIFY(!rig.connected());
+        }
+        rig.window.reset();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "modalanswerer.h"
 #include "simulateddevice.h"
 
+#include <QModbusClient>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
