@@ -270,6 +270,9 @@ void MainWindow::modbusReadRegisters(int start, int count)
         return;
     }
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, quint16(count));
+    // Before any register table has loaded no register is known: a read of none is no read.
+    if (unit.valueCount() == 0)
+        return;
     statusBar()->clearMessage();
     QModbusReply* reply = modbusDevice->sendReadRequest(unit, server);
     if (!reply) {

@@ -195,19 +195,33 @@ private slots:
         QVERIFY(rig.start(simArgs));
         rig.clickConnect();
         QTRY_VERIFY_WITH_TIMEOUT(rig.requests(ReadHolding, State15Start).size() >= 2, 8000);
-        QTest::qWait(700);
-        rig.clickConnect();
-
         const QString prefix = text.left(text.indexOf(QLatin1Char('%')));
-        const QStringList logged = logTextsStartingWith(text.contains(QLatin1Char('%')) ? prefix : text);
-        // One line per read sent: the configuration read and every poll.
-        QCOMPARE(logged.size(), rig.device.requests().size());
+        auto logged = [&] { return logTextsStartingWith(text.contains(QLatin1Char('%')) ? prefix : text); };
+        // One line per read sent, the configuration read and every poll, and the last one shown.
+        QTRY_COMPARE_WITH_TIMEOUT(logged().size(), rig.device.requests().size(), 3000);
+        QCOMPARE(rig.statusMessage(), logged().last());
+        rig.clickConnect();
         if (!text.contains(QLatin1Char('%')))
-            QCOMPARE(logged.first(), text);
+            QCOMPARE(logged().first(), text);
         else
-            QVERIFY2(logged.first().endsWith(text.mid(text.indexOf(QStringLiteral(" (")))), qPrintable(logged.first()));
+            QVERIFY2(logged().first().endsWith(text.mid(text.indexOf(QStringLiteral(" (")))), qPrintable(logged().first()));
         QCOMPARE(rig.access().replyCount(), 0);
         QCOMPARE(rig.cfgValue(1), QString());
+    }
+
+    void withoutTablesNothingIsRead()
+    {
+        TestEnv::resetAppDir();
+        LinkRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.answerer.waitForMessages(1));
+        rig.form()->spinBoxStatusTime->setValue(50);
+        rig.clickConnect();
+        QVERIFY(rig.connected());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().pollCount() >= 3, 5000);
+        QVERIFY(rig.device.requests().isEmpty());
+        QCOMPARE(rig.statusMessage(), QString());
+        QVERIFY(TestEnv::readLog().isEmpty());
     }
 
     void aPendingReadHoldsBackFurtherReads()
