@@ -33,7 +33,7 @@ public:
 
 private slots:
     void readReady();                                   // mainwindow_modbus.cpp
-    void on_pushButtonOpenPort_clicked();               // mainwindow_ports.cpp
+    void on_pushButtonOpenPort_clicked();               // mainwindow_linesettings.cpp
     void on_pushButtonCfgWrite_clicked();               // mainwindow_write.cpp
     void on_pushButtonCfgRead_clicked();                // mainwindow_modbus.cpp
     void on_tableCfg_itemClicked(QTableWidgetItem* item); // mainwindow_write.cpp
@@ -42,7 +42,7 @@ private slots:
     void log(QString error);                            // mainwindow_dialogs.cpp
     void changeRegsAddress(int addressRegConfigStart, int addressRegConfigEnd,
                            int addressRegStateStart, int addressRegStateEnd); // mainwindow_modbus.cpp
-    void serialPortCheckout();                          // mainwindow_ports.cpp
+    void serialPortCheckout();                          // mainwindow_linesettings.cpp
     bool rgt_infer_ranges(QString path, int& cfgEnd, int& stateStart, int& stateEnd); // mainwindow_modbus.cpp
     void modbusInitiate();                              // mainwindow_modbus.cpp
     bool modbusToggleConnect();                         // mainwindow_modbus.cpp
