@@ -55,6 +55,8 @@ private:
     void pollStatusRegisters();
     void applyRegisterValues(int start, const QList<quint16>& values);
     void reportReadError(const QString& text, int timeout);
+    // The typed server address, or -1 (reported) when it is no whole number from 0 to 255.
+    int serverAddress();
     void releaseReadHold();
     bool modbusConnected() const;
 

@@ -262,16 +262,12 @@ void MainWindow::modbusReadRegisters(int start, int count)
         heldReadCount = count;
         return;
     }
-    const int server = ModbusFrames::serverAddressFromText(form->lineEdiSlaveAddr->text());
-    if (server < 0) {
-        const QString text = tr("Неверный адрес устройства: %1").arg(form->lineEdiSlaveAddr->text());
-        statusBar()->showMessage(text, 5000);
-        log(text);
-        return;
-    }
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, quint16(count));
     // Before any register table has loaded no register is known: a read of none is no read.
     if (unit.valueCount() == 0)
+        return;
+    const int server = serverAddress();
+    if (server < 0)
         return;
     statusBar()->clearMessage();
     QModbusReply* reply = modbusDevice->sendReadRequest(unit, server);
@@ -289,6 +285,18 @@ void MainWindow::modbusReadRegisters(int start, int count)
     pendingReadCount = int(unit.valueCount());
     pendingReadBroadcast = server == 0;
     connect(reply, &QModbusReply::finished, this, &MainWindow::readReady);
+}
+
+int MainWindow::serverAddress()
+{
+    const QString typed = form->lineEdiSlaveAddr->text();
+    const int server = ModbusFrames::serverAddressFromText(typed);
+    if (server < 0) {
+        const QString text = tr("Неверный адрес устройства: %1").arg(typed);
+        statusBar()->showMessage(text, 5000);
+        log(text);
+    }
+    return server;
 }
 
 void MainWindow::releaseReadHold()

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusReply>
@@ -143,11 +142,8 @@ void MainWindow::modbusWriteRegisters(int start, const QList<quint16>& values)
     lastWriteFinished = false;
     const QModbusRequest request(QModbusRequest::WriteMultipleRegisters,
                                  ModbusFrames::writeMultipleRegistersData(start & 0xFFFF, values));
-    const int server = ModbusFrames::serverAddressFromText(form->lineEdiSlaveAddr->text());
+    const int server = serverAddress();
     if (server < 0) {
-        const QString text = tr("Неверный адрес устройства: %1").arg(form->lineEdiSlaveAddr->text());
-        statusBar()->showMessage(text, 5000);
-        log(text);
         lastWriteFinished = true;
         return;
     }
