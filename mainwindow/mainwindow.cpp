@@ -6,14 +6,9 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QModbusClient>
 #include <QSerialPort>
-
-namespace {
-
-constexpr int StartupFirmwareVersion = 15;
-
-} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -23,9 +18,13 @@ MainWindow::MainWindow(QWidget* parent)
     form->setupForm(this);
     drawer = new GraphDrawer(form->canvas, nullptr);
     deviceVersion = 0;
-    checkDeviceVersion(StartupFirmwareVersion);
+    checkDeviceVersion(BaseFirmwareVersion);
     serialPortCheckout();
     modbusInitiate();
+    aboutAction = new QAction(tr("О программе..."), this);
+    menuBar()->addAction(aboutAction);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAboutSoftwareDialog);
+    form->menuService->insertAction(form->menuService->actions().value(0), form->action_softwareIdData);
     connect(&portCheckoutTimer, &QTimer::timeout, this, &MainWindow::serialPortCheckout);
     portCheckoutTimer.start(2500);
     dataBits = 8;

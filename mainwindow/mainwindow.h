@@ -38,6 +38,10 @@ private slots:
     void on_pushButtonCfgRead_clicked();                // mainwindow_modbus.cpp
     void on_tableCfg_itemClicked(QTableWidgetItem* item); // mainwindow_write.cpp
     void readTableFromFile(QString path);               // mainwindow_modbus.cpp
+    void on_pushButton_help_clicked();                  // mainwindow_dialogs.cpp
+    void showAboutSoftwareDialog();                     // mainwindow_dialogs.cpp
+    void on_action_softwareIdData_triggered();          // mainwindow_dialogs.cpp
+    void on_action_exit_triggered();                    // mainwindow_dialogs.cpp
     void checkDeviceVersion(int version);               // mainwindow_modbus.cpp
     void log(QString error);                            // mainwindow_dialogs.cpp
     void changeRegsAddress(int addressRegConfigStart, int addressRegConfigEnd,
@@ -69,6 +73,10 @@ private:
     bool endWriteRun();
 
 private:
+    // The firmware the start-up tables belong to, also the lowest one this program supports.
+    static constexpr int BaseFirmwareVersion = 15;
+    static constexpr char ProgramVersion[] = "1.10.7";
+
     QTimer pollTimer;
     QTimer portCheckoutTimer;
     QSerialPort* serialPort = nullptr;

@@ -452,22 +452,28 @@ private slots:
         QCOMPARE(window->menuBar()->actions().at(1)->menu(), form()->menuSettings);
     }
 
+    // The form alone; the window adds entries of its own.
     void serviceMenuHoldsSeparatorThenExit()
     {
-        const QList<QAction*> entries = form()->menuService->actions();
+        QMainWindow plain;
+        MainWindowForm bare;
+        bare.setupForm(&plain);
+        const QList<QAction*> entries = bare.menuService->actions();
         QCOMPARE(entries.size(), 2);
         QVERIFY(entries.at(0)->isSeparator());
-        QCOMPARE(entries.at(1), form()->action_exit);
+        QCOMPARE(entries.at(1), bare.action_exit);
         QCOMPARE(entries.at(1)->text(), QStringLiteral("Выход"));
     }
 
     void unplacedActionsAreUnreachable()
     {
-        MainWindowForm* f = form();
-        for (QAction* action : {f->action_aboutSoftware_3, f->action_softwareIdData, f->action, f->action_ru,
-                                f->action_en})
+        QMainWindow plain;
+        MainWindowForm f;
+        f.setupForm(&plain);
+        for (QAction* action : {f.action_aboutSoftware_3, f.action_softwareIdData, f.action, f.action_ru,
+                                f.action_en})
             QVERIFY2(action->associatedWidgets().isEmpty(), qPrintable(action->objectName()));
-        QCOMPARE(f->action_exit->associatedWidgets(), QList<QWidget*>{f->menuService});
+        QCOMPARE(f.action_exit->associatedWidgets(), QList<QWidget*>{f.menuService});
     }
 
     // The window's own "on_" slots all find their objects; none prints a mismatch.
