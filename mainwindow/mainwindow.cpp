@@ -25,7 +25,9 @@ MainWindow::MainWindow(QWidget* parent)
     deviceVersion = 0;
     checkDeviceVersion(StartupFirmwareVersion);
     serialPortCheckout();
+    uartInitiate();
     modbusInitiate();
+    configureMacroses();
     connect(&portCheckoutTimer, &QTimer::timeout, this, &MainWindow::serialPortCheckout);
     portCheckoutTimer.start(2500);
     dataBits = 8;
