@@ -20,7 +20,9 @@ MainWindow::MainWindow(QWidget* parent)
     deviceVersion = 0;
     checkDeviceVersion(BaseFirmwareVersion);
     serialPortCheckout();
+    uartInitiate();
     modbusInitiate();
+    configureMacroses();
     aboutAction = new QAction(tr("О программе..."), this);
     menuBar()->addAction(aboutAction);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::showAboutSoftwareDialog);

@@ -12,6 +12,8 @@ class QAction;
 class QModbusClient;
 class QModbusReply;
 class QColor;
+class QKeyEvent;
+class QMenu;
 class QSerialPort;
 class QTableWidgetItem;
 struct MainWindowForm;
@@ -37,6 +39,7 @@ private slots:
     void on_pushButtonCfgWrite_clicked();               // mainwindow_write.cpp
     void on_pushButtonCfgRead_clicked();                // mainwindow_modbus.cpp
     void on_tableCfg_itemClicked(QTableWidgetItem* item); // mainwindow_write.cpp
+    void printConsole(QString string);                  // mainwindow_uart.cpp
     void readTableFromFile(QString path);               // mainwindow_modbus.cpp
     void on_pushButton_help_clicked();                  // mainwindow_dialogs.cpp
     void showAboutSoftwareDialog();                     // mainwindow_dialogs.cpp
@@ -48,8 +51,14 @@ private slots:
                            int addressRegStateStart, int addressRegStateEnd); // mainwindow_modbus.cpp
     void serialPortCheckout();                          // mainwindow_linesettings.cpp
     bool rgt_infer_ranges(QString path, int& cfgEnd, int& stateStart, int& stateEnd); // mainwindow_modbus.cpp
+    void on_pushButton_sendUart_clicked();              // mainwindow_uart.cpp
     void modbusInitiate();                              // mainwindow_modbus.cpp
     bool modbusToggleConnect();                         // mainwindow_modbus.cpp
+    void uartInitiate();                                // mainwindow_uart.cpp
+    bool uartToggleConnect();                           // mainwindow_uart.cpp
+    void on_pushButton_clearConsole_clicked();          // mainwindow_uart.cpp
+    void configureMacroses();                           // mainwindow_uart.cpp
+    void keyPressEvent(QKeyEvent* event) override;      // mainwindow_uart.cpp
     void changeEvent(QEvent* e) override;               // mainwindow.cpp
 
 private:
@@ -71,6 +80,22 @@ private:
     void markCheckCell(int row, const QColor& colour);
     bool measurementModeAccepted(int row);
     bool endWriteRun();
+
+    // UART console and macros — mainwindow_uart.cpp
+    void uartReadyRead();
+    void showReceivedLine(const QByteArray& line);
+    void uartLineError();
+    void closeLostUartLink();
+    void showMacrosMenu(QMenu* menu);
+    void writeMacroCommand(const QString& command);
+    void macroStartMeasurement();
+    void macroChangeDynamicRange();
+    void macroChangeBaudrate();
+    void macroRequestData();
+    void macroRequestConfig();
+    void macroRebootDevice();
+    void macroResetConfig();
+    void macroFactoryReset();
 
 private:
     // The firmware the start-up tables belong to, also the lowest one this program supports.
@@ -131,6 +156,10 @@ private:
     // A table load asked for during a write run, done when the run has ended.
     int heldTableVersion = 0;
     bool tableLoadHeld = false;
+    // The console's one reading connection, made at the first open.
+    QMetaObject::Connection uartReadConnection;
+    // Set by the first line error of an open console port, cleared by the next open.
+    bool uartLinkLost = false;
 
     friend class MainWindowTestAccess;
 };

@@ -56,6 +56,7 @@ void MainWindow::on_pushButtonOpenPort_clicked()
         isConnected = modbusToggleConnect();
         break;
     case UartRaw:
+        isConnected = uartToggleConnect();
         break;
     }
     form->pushButtonOpenPort->setText(isConnected ? tr("Отключиться") : tr("Подключиться"));

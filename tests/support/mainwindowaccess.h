@@ -34,6 +34,16 @@ public:
 
     QString portName() const { return w.portName; }
     void setLineSettings(int baudRate) { w.baudRate = baudRate; }
+    void setLineSettings(int baudRate, int dataBits, int parity, int stopBits)
+    {
+        w.baudRate = baudRate;
+        w.dataBits = dataBits;
+        w.parity = parity;
+        w.stopBits = stopBits;
+    }
+    void setProtocol(MainWindow::ConnectionProtocol protocol) { w.protocol = protocol; }
+    QSerialPort* serialPort() const { return w.serialPort; }
+    bool uartToggleConnect() { return w.uartToggleConnect(); }
 
     void checkDeviceVersion(int version) { w.checkDeviceVersion(version); }
     void serialPortCheckout() { w.serialPortCheckout(); }

@@ -56,6 +56,8 @@ void ModalAnswerer::poll()
     if (!widget || !widget->isVisible() || widget == lastAnswered)
         return;
     lastAnswered = widget;
+    // A widget shown again later, such as a popup menu kept for reuse, is answered again.
+    widget->installEventFilter(this);
     if (auto* box = qobject_cast<QMessageBox*>(widget))
         seen.append({box->windowTitle(), box->text()});
     // Answered from the event loop, not from this timer slot: an answer that opens a further
@@ -66,6 +68,15 @@ void ModalAnswerer::poll()
         if (target)
             handler(target);
     }, Qt::QueuedConnection);
+}
+
+bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == lastAnswered) {
+        watched->removeEventFilter(this);
+        lastAnswered = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ModalAnswerer::answerByDefault(QWidget* widget)

@@ -39,6 +39,9 @@ public:
     bool waitForMessages(int count, int timeoutMs = 5000);
     void clear() { seen.clear(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void poll();
     static void answerByDefault(QWidget* widget);
