@@ -352,7 +352,8 @@ private slots:
             rig.clickConnect();
             const int polls = rig.access().pollCount();
             // The first working tick may be up to 2 s away; then ticks follow every millisecond.
-            QTest::qWaitFor([&] { return rig.access().pollCount() > polls + 5; }, 5000);
+            if (!QTest::qWaitFor([&] { return rig.access().pollCount() > polls + 5; }, 5000))
+                return 0.0;
             const int before = rig.access().replyCount();
             QElapsedTimer clock;
             clock.start();
