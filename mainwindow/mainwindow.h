@@ -98,7 +98,7 @@ private:
     void macroFactoryReset();
 
 private:
-    // The firmware the start-up tables belong to, also the lowest one this program supports.
+    // The firmware version whose register tables the program starts with.
     static constexpr int BaseFirmwareVersion = 15;
     static constexpr char ProgramVersion[] = "1.10.7";
 
