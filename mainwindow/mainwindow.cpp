@@ -4,6 +4,8 @@
 #include "plots/graphdrawer.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,12 +18,14 @@ MainWindow::MainWindow(QWidget* parent)
     , language(QStringLiteral("ru"))
 {
     form->setupForm(this);
+    createLanguageMenu();
     drawer = new GraphDrawer(form->canvas, nullptr);
     deviceVersion = 0;
     checkDeviceVersion(BaseFirmwareVersion);
     serialPortCheckout();
     uartInitiate();
     modbusInitiate();
+    configureAllMenus();
     configureMacroses();
     aboutAction = new QAction(tr("О программе..."), this);
     menuBar()->addAction(aboutAction);
@@ -55,6 +59,61 @@ void MainWindow::changeEvent(QEvent* e)
         if (aboutAction)
             aboutAction->setText(tr("О программе..."));
         form->menuSettings->clear();
+        configureAllMenus();
     }
     QMainWindow::changeEvent(e);
+}
+
+void MainWindow::createLanguageMenu()
+{
+    auto* menu = new QMenu(tr("Language"), this);
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const struct {
+        QString text;
+        QString code;
+    } entries[] = {
+        {QStringLiteral("Русский"), QStringLiteral("ru")},
+        {QStringLiteral("English"), QStringLiteral("en")},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = menu->addAction(entry.text);
+        action->setCheckable(true);
+        action->setChecked(language == entry.code);
+        action->setData(entry.text);
+        group->addAction(action);
+    }
+    connect(group, &QActionGroup::triggered, this, &MainWindow::selectLanguage);
+    form->menuBar->addMenu(menu);
+}
+
+void MainWindow::selectLanguage(QAction* action)
+{
+    changeLanguage(action->data().toString());
+}
+
+// Installing or removing the translation posts the language-change event that retranslates
+// the window. The tables are reloaded for the base firmware, whatever device is connected,
+// until the next connection reads its version.
+void MainWindow::changeLanguage(const QString& entry)
+{
+    const bool russian = entry == QStringLiteral("Русский");
+    const bool english = entry == QStringLiteral("English");
+    if ((russian && language == QLatin1String("ru")) || (english && language == QLatin1String("en")))
+        return;
+    if (russian) {
+        QCoreApplication::removeTranslator(&translator);
+        language = QStringLiteral("ru");
+        checkDeviceVersion(BaseFirmwareVersion);
+        return;
+    }
+    if (!english)
+        return;
+    if (!translator.load(QStringLiteral("app_en"), QStringLiteral(":/translations"))) {
+        language = QStringLiteral("ru");
+        return;
+    }
+    QCoreApplication::installTranslator(&translator);
+    language = QStringLiteral("en");
+    checkDeviceVersion(BaseFirmwareVersion);
 }

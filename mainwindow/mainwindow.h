@@ -7,8 +7,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <functional>
+
 class GraphDrawer;
 class QAction;
+class QActionGroup;
 class QModbusClient;
 class QModbusReply;
 class QColor;
@@ -57,11 +60,52 @@ private slots:
     void uartInitiate();                                // mainwindow_uart.cpp
     bool uartToggleConnect();                           // mainwindow_uart.cpp
     void on_pushButton_clearConsole_clicked();          // mainwindow_uart.cpp
+    void configureMenuBaudrate();                       // mainwindow_linesettings.cpp
+    void configureMenuDataBits();                       // mainwindow_linesettings.cpp
+    void configureMenuParity();                         // mainwindow_linesettings.cpp
+    void configureMenuStopBits();                       // mainwindow_linesettings.cpp
+    void configureMenuProtocol();                       // mainwindow_linesettings.cpp
+    void configureAllMenus();                           // mainwindow_linesettings.cpp
     void configureMacroses();                           // mainwindow_uart.cpp
     void keyPressEvent(QKeyEvent* event) override;      // mainwindow_uart.cpp
     void changeEvent(QEvent* e) override;               // mainwindow.cpp
 
 private:
+    // Window and language — mainwindow.cpp
+    void createLanguageMenu();
+    void selectLanguage(QAction* action);
+    void changeLanguage(const QString& entry);
+
+    // Line-settings menus — mainwindow_linesettings.cpp
+    struct SettingsEntry
+    {
+        QString text;
+        std::function<void()> handler;
+    };
+    // One submenu of the settings menu with the exclusive group of its entries.
+    struct SettingsSubmenu
+    {
+        QPointer<QMenu> menu;
+        QPointer<QActionGroup> group;
+    };
+    void buildSettingsSubmenu(SettingsSubmenu& submenu, const QString& title,
+                              const QList<SettingsEntry>& entries, int defaultIndex);
+    void selectBaudrate(int rate);
+    void selectCustomBaudrate();
+    void applyBaudrateToOpenPort();
+    void selectDataBits5();
+    void selectDataBits6();
+    void selectDataBits7();
+    void selectDataBits8();
+    void selectParityNone();
+    void selectParityEven();
+    void selectParityOdd();
+    void selectStopBitsOne();
+    void selectStopBitsOneAndHalf();
+    void selectStopBitsTwo();
+    void selectProtocolModbusRtu();
+    void selectProtocolUart();
+
     // Modbus link and reads — mainwindow_modbus.cpp
     void showModbusError();
     void modbusReadRegisters(int start, int count);
@@ -140,6 +184,13 @@ private:
     QTranslator translator;
     QString language;
     QAction* aboutAction = nullptr;
+
+    // The submenus of the latest build; a rebuild checks the entries these had checked.
+    SettingsSubmenu baudrateMenu;
+    SettingsSubmenu dataBitsMenu;
+    SettingsSubmenu parityMenu;
+    SettingsSubmenu stopBitsMenu;
+    SettingsSubmenu protocolMenu;
 
     // A read that timed out may still be answered late; the client would take that answer
     // for the next request, so reads wait until such an answer can no longer come.

@@ -135,8 +135,8 @@ private slots:
         QStringList titles;
         for (QAction* entry : bar)
             titles << entry->text();
-        QCOMPARE(titles.mid(0, 2), (QStringList{QStringLiteral("Сервис"), QStringLiteral("Настройки")}));
-        QCOMPARE(titles.last(), QStringLiteral("О программе..."));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Сервис"), QStringLiteral("Настройки"),
+                                      QStringLiteral("Language"), QStringLiteral("О программе...")}));
         QVERIFY(!bar.last()->menu());
         QCOMPARE(bar.last()->parent(), static_cast<QObject*>(window.get()));
 

@@ -447,7 +447,8 @@ private slots:
         QStringList titles;
         for (QAction* entry : window->menuBar()->actions())
             titles << entry->text();
-        QCOMPARE(titles.mid(0, 2), (QStringList{QStringLiteral("Сервис"), QStringLiteral("Настройки")}));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Сервис"), QStringLiteral("Настройки"),
+                                      QStringLiteral("Language"), QStringLiteral("О программе...")}));
         QCOMPARE(window->menuBar()->actions().at(0)->menu(), form()->menuService);
         QCOMPARE(window->menuBar()->actions().at(1)->menu(), form()->menuSettings);
     }

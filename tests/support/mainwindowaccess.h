@@ -33,6 +33,17 @@ public:
     bool writeInProgress() const { return w.writeInProgress; }
 
     QString portName() const { return w.portName; }
+    struct LineSettings
+    {
+        int baudRate, dataBits, parity, stopBits;
+        MainWindow::ConnectionProtocol protocol;
+        bool operator==(const LineSettings& o) const
+        {
+            return baudRate == o.baudRate && dataBits == o.dataBits && parity == o.parity
+                   && stopBits == o.stopBits && protocol == o.protocol;
+        }
+    };
+    LineSettings lineSettings() const { return {w.baudRate, w.dataBits, w.parity, w.stopBits, w.protocol}; }
     void setLineSettings(int baudRate) { w.baudRate = baudRate; }
     void setLineSettings(int baudRate, int dataBits, int parity, int stopBits)
     {
