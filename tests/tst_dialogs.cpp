@@ -43,16 +43,6 @@ ModalAnswerer::Handler recordAndAccept(SeenBox& seen)
     };
 }
 
-QList<QDialog*> visibleDialogs()
-{
-    QList<QDialog*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog && dialog->isVisible())
-            result << dialog;
-    }
-    return result;
-}
 
 // Runs the application's event loop with a first step queued; a loop that is not ended
 // returns 99 after a generous wait.
@@ -124,7 +114,7 @@ private slots:
     {
         window.reset();
         answerer.reset();
-        qDeleteAll(visibleDialogs());
+        qDeleteAll(TestEnv::visibleDialogs());
     }
 
     void cleanupTestCase() { TestEnv::resetAppDir(); }
@@ -184,9 +174,9 @@ private slots:
 
     void identificationDialog()
     {
-        QVERIFY(visibleDialogs().isEmpty());
+        QVERIFY(TestEnv::visibleDialogs().isEmpty());
         form()->action_softwareIdData->trigger();
-        const QList<QDialog*> dialogs = visibleDialogs();
+        const QList<QDialog*> dialogs = TestEnv::visibleDialogs();
         QCOMPARE(dialogs.size(), 1);
         QDialog* dialog = dialogs.first();
         QVERIFY(!dialog->isModal());
@@ -233,7 +223,7 @@ private slots:
     {
         form()->action_softwareIdData->trigger();
         form()->action_softwareIdData->trigger();
-        const QList<QDialog*> dialogs = visibleDialogs();
+        const QList<QDialog*> dialogs = TestEnv::visibleDialogs();
         QCOMPARE(dialogs.size(), 2);
         QPointer<QDialog> closed(dialogs.at(0));
         QPointer<QDialog> kept(dialogs.at(1));

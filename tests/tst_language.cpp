@@ -103,16 +103,6 @@ QStringList namesInFile(const QString& fileName, int from, int count)
     return names;
 }
 
-QList<QDialog*> visibleDialogs()
-{
-    QList<QDialog*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog && dialog->isVisible())
-            result << dialog;
-    }
-    return result;
-}
 
 // Files in an app folder whose whole name matches `pattern`.
 QStringList exported(const QString& folder, const QString& pattern)
@@ -188,7 +178,7 @@ private slots:
     {
         window.reset();
         answerer.reset();
-        qDeleteAll(visibleDialogs());
+        qDeleteAll(TestEnv::visibleDialogs());
     }
 
     void languageMenuAtStart()
@@ -579,7 +569,7 @@ private slots:
         QCOMPARE(answerer->messages().at(1).text, QString::fromUtf8(EnglishHelp));
 
         form()->action_softwareIdData->trigger();
-        const QList<QDialog*> dialogs = visibleDialogs();
+        const QList<QDialog*> dialogs = TestEnv::visibleDialogs();
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.first()->windowTitle(), QStringLiteral("RZ40-Service"));
         auto* table = dialogs.first()->findChild<QTableWidget*>();

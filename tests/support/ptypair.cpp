@@ -1,23 +1,12 @@
 #include "ptypair.h"
 
+#include "childprocess.h"
+
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
-
-// A child that ends with this process, so that a crashed or killed test leaves no line behind.
-class ChildProcess : public QProcess
-{
-public:
-    using QProcess::QProcess;
-
-protected:
-    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
-};
 
 const int timeoutMs = 5000;
 
@@ -38,26 +27,11 @@ PtyPair::~PtyPair()
 
 bool PtyPair::start()
 {
-    socat = new ChildProcess(this);
-    socat->setReadChannel(QProcess::StandardError);
-    socat->start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                           QStringLiteral("pty,raw,echo=0"), QStringLiteral("pty,raw,echo=0")});
-    QByteArray log;
-    QElapsedTimer clock;
-    clock.start();
-    while (log.count("PTY is ") < 2 && clock.elapsed() < timeoutMs && socat->state() != QProcess::NotRunning) {
-        socat->waitForReadyRead(50);
-        log += socat->readAll();
-    }
-    static const QRegularExpression ptyLine(QStringLiteral("PTY is (/dev/pts/\\d+)"));
-    QStringList ends;
-    auto matches = ptyLine.globalMatch(QString::fromLocal8Bit(log));
-    while (matches.hasNext())
-        ends.append(matches.next().captured(1));
-    if (ends.size() < 2) {
-        qWarning("PtyPair: socat made no pty pair: %s", log.constData());
+    auto* line = new ChildProcess(this);
+    socat = line;
+    const QStringList ends = line->startPtyPair("PtyPair");
+    if (ends.size() < 2)
         return false;
-    }
     programEnd = ends.at(1);
     farEnd.setPortName(ends.at(0));
     farEnd.setBaudRate(QSerialPort::Baud115200);

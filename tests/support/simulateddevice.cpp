@@ -1,5 +1,7 @@
 #include "simulateddevice.h"
 
+#include "childprocess.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QElapsedTimer>
@@ -9,28 +11,14 @@
 #include <QModbusReply>
 #include <QModbusRtuSerialMaster>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTimer>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/prctl.h>
 
 namespace {
 
-// A child that ends with this process, so that a crashed or killed test leaves no line behind.
-class ChildProcess : public QProcess
-{
-public:
-    using QProcess::QProcess;
-
-protected:
-    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
-};
-
-const int startTimeoutMs = 5000;
 const int stopTimeoutMs = 3000;
 
 const SimulatedDevice* presenter = nullptr;
@@ -51,23 +39,6 @@ SimulatedDevice::Request parseRecordLine(const QString& line, bool& ok)
         }
     }
     return request;
-}
-
-// Waits until `process` has printed a line that contains `marker`; returns the output so far.
-QByteArray waitForOutput(QProcess* process, QProcess::ProcessChannel channel, const QByteArray& marker,
-                         int needed)
-{
-    process->setReadChannel(channel);
-    process->waitForStarted(startTimeoutMs);
-    QByteArray output;
-    QElapsedTimer timer;
-    timer.start();
-    while (output.count(marker) < needed && timer.elapsed() < startTimeoutMs
-           && process->state() == QProcess::Running) {
-        process->waitForReadyRead(50);
-        output += process->readAll();
-    }
-    return output;
 }
 
 } // namespace
@@ -127,24 +98,11 @@ bool SimulatedDevice::start(const QStringList& extraSimArgs)
 
 bool SimulatedDevice::startLine()
 {
-    socat = new ChildProcess(this);
-    socat->start(QStringLiteral("socat"),
-                 {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                  QStringLiteral("pty,raw,echo=0")});
-    if (!socat->waitForStarted(startTimeoutMs)) {
-        qWarning("SimulatedDevice: socat does not start: %s", qPrintable(socat->errorString()));
+    auto* line = new ChildProcess(this);
+    socat = line;
+    const QStringList ends = line->startPtyPair("SimulatedDevice");
+    if (ends.size() < 2)
         return false;
-    }
-    const QByteArray log = waitForOutput(socat, QProcess::StandardError, "PTY is ", 2);
-    static const QRegularExpression ptyLine(QStringLiteral("PTY is (/dev/pts/\\d+)"));
-    QStringList ends;
-    auto matches = ptyLine.globalMatch(QString::fromLocal8Bit(log));
-    while (matches.hasNext())
-        ends.append(matches.next().captured(1));
-    if (ends.size() < 2) {
-        qWarning("SimulatedDevice: socat made no pty pair: %s", log.constData());
-        return false;
-    }
     simulatorEnd = ends.at(0);
     programEnd = ends.at(1);
     return true;
@@ -152,12 +110,13 @@ bool SimulatedDevice::startLine()
 
 bool SimulatedDevice::startSimulator(const QStringList& extraSimArgs)
 {
-    simulator = new ChildProcess(this);
+    auto* child = new ChildProcess(this);
+    simulator = child;
     simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     simulator->start(simulatorPath(),
                      QStringList{QStringLiteral("--port"), simulatorEnd, QStringLiteral("--record"), recordPath()}
                          + extraSimArgs);
-    const QByteArray output = waitForOutput(simulator, QProcess::StandardOutput, "listening", 1);
+    const QByteArray output = child->waitForOutput(QProcess::StandardOutput, "listening", 1);
     if (!output.contains("listening")) {
         qWarning("SimulatedDevice: rz40-sim %s does not listen (exit code %d): %s",
                  qPrintable(extraSimArgs.join(QLatin1Char(' '))), simulator->exitCode(), output.constData());

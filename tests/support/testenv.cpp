@@ -1,6 +1,8 @@
 #include "testenv.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +97,18 @@ QStringList logTexts()
         texts << (at < 0 ? line : line.mid(at + separator.size()));
     }
     return texts;
+}
+
+QList<QDialog*> visibleDialogs()
+{
+    QList<QDialog*> dialogs;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            dialogs << dialog;
+    }
+    return dialogs;
 }
 
 } // namespace TestEnv

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+class QDialog;
 
 // The program directory of a test is its own build folder: each test program arranges
 // Tables, log.txt, Plots and Data there without meeting another test.
@@ -23,5 +26,8 @@ void writeFile(const QString& relative, const QByteArray& content);
 QByteArray readLog();
 // The texts of the log lines, without their date and time prefix.
 QStringList logTexts();
+
+// The dialogs shown as windows of their own.
+QList<QDialog*> visibleDialogs();
 
 } // namespace TestEnv
