@@ -135,6 +135,18 @@ private:
         QCOMPARE(f->tableStatus->item(1, 2)->text(), QStringLiteral("7"));
     }
 
+    // A load that stopped at its warning left the version-15 tables, with their marks, as they were.
+    static void verifyNothingChanged(MainWindow& w, const Ranges& before, const QStringList& namesBefore)
+    {
+        MainWindowTestAccess access(w);
+        QCOMPARE(access.ranges(), before);
+        QCOMPARE(access.registerNames(), namesBefore);
+        QCOMPARE(access.form()->tableCfg->rowCount(), 15);
+        QCOMPARE(access.form()->tableStatus->rowCount(), 15);
+        verifyMarksKept(w);
+        verifyTablesMatchRanges(w);
+    }
+
 private slots:
     void init() { TestEnv::resetAppDir(); }
     void cleanupTestCase() { TestEnv::resetAppDir(); }
@@ -581,12 +593,7 @@ private slots:
         QCOMPARE(answerer.messages().first().title, MissingTitle);
         QCOMPARE(answerer.messages().first().text,
                  QStringLiteral("Файл %1 не найден. Переустановите РЗ40-Сервис или добавьте таблицу.").arg(relativePath));
-        QCOMPARE(access.ranges(), before);
-        QCOMPARE(access.registerNames(), namesBefore);
-        QCOMPARE(access.form()->tableCfg->rowCount(), 15);
-        QCOMPARE(access.form()->tableStatus->rowCount(), 15);
-        verifyMarksKept(w);
-        verifyTablesMatchRanges(w);
+        verifyNothingChanged(w, before, namesBefore);
     }
 
     void rangesNotFoundChangeNothing_data()
@@ -631,12 +638,7 @@ private slots:
         QCOMPARE(answerer.messages().first().title, ReadErrorTitle);
         QCOMPARE(answerer.messages().first().text,
                  QStringLiteral("Не удалось вычислить диапазоны из Tables/table_ru_16.rgt"));
-        QCOMPARE(access.ranges(), before);
-        QCOMPARE(access.registerNames(), namesBefore);
-        QCOMPARE(access.form()->tableCfg->rowCount(), 15);
-        QCOMPARE(access.form()->tableStatus->rowCount(), 15);
-        verifyMarksKept(w);
-        verifyTablesMatchRanges(w);
+        verifyNothingChanged(w, before, namesBefore);
     }
 
     // Before any table has loaded, no register is known and the tables hold their caption rows.
