@@ -60,6 +60,14 @@ public:
         kept.append(piece.data(), int(piece.size()));
     }
 
+    // Empty again, keeping the memory for the next line.
+    void clear()
+    {
+        kept.resize(0);
+        cut = false;
+        textBeyond = false;
+    }
+
     bool isEmpty() const { return kept.isEmpty() && !cut; }
     // Longer than the bound even without the blanks after it.
     bool overflows() const { return textBeyond; }
@@ -146,7 +154,7 @@ public:
             names[position] = name.text();
         ++position;
         equalsSeen = false;
-        name = BoundedField();
+        name.clear();
     }
 
 private:
@@ -205,8 +213,8 @@ public:
         if (part == Part::Name)
             takeLine();
         part = Part::Start;
-        address = BoundedField();
-        name = BoundedField();
+        address.clear();
+        name.clear();
     }
 
     Ranges ranges;
