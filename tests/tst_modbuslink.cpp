@@ -317,6 +317,7 @@ private slots:
     void readsHeldAfterATimeOutAreNotLost()
     {
         QFETCH(QString, action);
+        bool acted = false;
         LinkRig rig;
         QVERIFY(rig.start({QStringLiteral("--silent-reads")}));
         rig.form()->spinBoxStatusTime->setValue(50);
@@ -325,7 +326,6 @@ private slots:
             rig.form()->tableCfg->item(row, 2)->setText(QStringLiteral("5"));
             rig.form()->tableCfg->item(row, 3)->setCheckState(Qt::Checked);
         }
-        bool acted = false;
         // Right after a time-out has been shown, while its late answer could still come.
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(), [&](const QString& text) {
             if (acted || text != ReadTimeout || rig.access().pollCount() < 2)
@@ -365,9 +365,10 @@ private slots:
     void ourOwnDisconnectIsQuiet()
     {
         QFETCH(bool, closeWindow);
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
         LinkRig rig;
         QVERIFY(rig.start());
-        QStringList shown;
         for (int round = 0; round < 10; ++round) {
             if (!rig.window) {
                 rig.window = std::make_unique<MainWindow>();
@@ -440,13 +441,14 @@ private slots:
 
     void aVanishedLineClosesTheLinkOnce()
     {
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
         LinkRig rig;
         QVERIFY(rig.start());
         rig.form()->spinBoxStatusTime->setValue(50);
         rig.clickConnect();
         QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 3, 6000);
         QSignalSpy errors(rig.access().modbusDevice(), &QModbusDevice::errorOccurred);
-        QStringList shown;
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
                          [&shown](const QString& text) { shown << text; });
 

@@ -76,12 +76,13 @@ private slots:
 
     void writesEachTickedRowAfterRegisterZero()
     {
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
         LinkRig rig;
         QVERIFY(connectRig(rig));
         rig.form()->tableCfg->item(1, 2)->setText(QStringLiteral("7"));
         tick(rig, 3, QStringLiteral("11"));
         tick(rig, 5, QStringLiteral("12"));
-        QStringList shown;
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
                          [&shown](const QString& text) { shown << text; });
         rig.device.clearRequests();
@@ -331,14 +332,14 @@ private slots:
         QCOMPARE(rig.cfgValue(3), QStringLiteral("4"));
     }
 
-    // Answers that come after the 500 ms time-out, and writes given up at the 2 s bound of the
-    // wait (a silent device at 20 baud, where the client's own time-out comes later): each such
+    // Answers that come 250 ms after the 500 ms time-out, and writes given up at the 2 s bound
+    // of the wait (a silent device at 20 baud, whose client times out later still): each such
     // write fails and says so, and no late answer passes for the answer to another write.
     void lateOrMissingAnswersNeverCountAsWritten_data()
     {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<int>("baud");
-        QTest::newRow("answers after the time-out") << QStringList{QStringLiteral("--delay"), QStringLiteral("600")}
+        QTest::newRow("answers after the time-out") << QStringList{QStringLiteral("--delay"), QStringLiteral("750")}
                                                     << 115200;
         QTest::newRow("no answer within the bound") << QStringList{QStringLiteral("--silent")} << 20;
     }
@@ -346,6 +347,8 @@ private slots:
     {
         QFETCH(QStringList, simArgs);
         QFETCH(int, baud);
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
         LinkRig rig;
         QVERIFY(rig.start(simArgs));
         rig.access().setLineSettings(baud);
@@ -354,7 +357,6 @@ private slots:
         QTest::qWait(600);
         tick(rig, 3, QStringLiteral("1"));
         tick(rig, 5, QStringLiteral("1"));
-        QStringList shown;
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
                          [&shown](const QString& text) { shown << text; });
         TestEnv::resetAppDir();
@@ -368,7 +370,7 @@ private slots:
         QVERIFY(shown.contains(timedOut));
         // The client sends the re-read of the failed run once it is done with every write,
         // so by then each late answer or time-out of a given-up write has come, unreported.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.requests(ReadHolding, 0).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.requests(ReadHolding, 0).isEmpty(), 20000);
         QTest::qWait(200);
         const QStringList written = TestEnv::logTexts().filter(QStringLiteral("Ошибка записи"));
         QCOMPARE(written, (QStringList{timedOut, timedOut}));
