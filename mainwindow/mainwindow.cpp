@@ -42,8 +42,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    if (modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState)
-        modbusDevice->disconnectDevice();
+    if (modbusConnected())
+        modbusDisconnect(true);
     if (serialPort && serialPort->isOpen())
         serialPort->close();
     delete serialPort;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -114,16 +115,20 @@ private:
     void reportReadError(const QString& text, int timeout);
     // The typed server address, or -1 (reported) when it is no whole number from 0 to 255.
     int serverAddress();
-    void releaseReadHold();
+    void sendHeldReads();
+    void startLateReplyHold();
+    void modbusDisconnect(bool quietly);
     bool modbusConnected() const;
 
     // Writes — mainwindow_write.cpp
     void modbusWriteRegisters(int start, const QList<quint16>& values);
     void writeReady(QModbusReply* reply);
+    bool waitForQuietLine();
     void waitForWrite();
+    void failWrite(const QString& text);
     void markCheckCell(int row, const QColor& colour);
-    bool measurementModeAccepted(int row);
-    bool endWriteRun();
+    bool measurementModeAccepted(const QString& text);
+    void endWriteRun(bool readConfiguration);
 
     // UART console and macros — mainwindow_uart.cpp
     void uartReadyRead();
@@ -192,18 +197,28 @@ private:
     SettingsSubmenu stopBitsMenu;
     SettingsSubmenu protocolMenu;
 
-    // A read that timed out may still be answered late; the client would take that answer
-    // for the next request, so reads wait until such an answer can no longer come.
-    QTimer readHoldTimer;
-    bool readHeld = false;
-    int heldReadStart = 0;
-    int heldReadCount = 0;
+    // A request that timed out may still be answered late; the client would take that answer
+    // for the next request of its kind, so nothing new goes out until it can no longer come.
+    QTimer lateReplyTimer;
+    // Reads asked for meanwhile, sent when the line is quiet again, the configuration first.
+    // A held configuration read stays until it goes out or the link closes.
+    bool heldConfigRead = false;
+    bool heldStatusRead = false;
     int pendingReadCount = 0;
     bool pendingReadBroadcast = false;
     // Set by the first connection error of a link that then gets closed; later repeats stay quiet.
     bool modbusLinkLost = false;
+    // Set while our own disconnect (the user's, or the program's at exit) aborts the replies.
+    bool modbusClosingQuietly = false;
+    // The typed server address last logged as invalid: at short poll periods every tick finds it.
+    QString loggedBadAddress;
+    bool badAddressLogged = false;
     // The write the run waits for; replies of abandoned writes are only released.
     QPointer<QModbusReply> activeWriteReply;
+    // A write given up at the wait bound; the client still waits for its answer.
+    QPointer<QModbusReply> abandonedWriteReply;
+    // Started as each write begins; its wait has a bound.
+    QElapsedTimer writeClock;
     // A table load asked for during a write run, done when the run has ended.
     int heldTableVersion = 0;
     bool tableLoadHeld = false;

@@ -199,13 +199,15 @@ void MainWindow::modbusInitiate()
     connect(&pollTimer, &QTimer::timeout, this, &MainWindow::pollStatusRegisters);
     pollTimer.start(2000);
 
-    readHoldTimer.setSingleShot(true);
-    connect(&readHoldTimer, &QTimer::timeout, this, &MainWindow::releaseReadHold);
+    lateReplyTimer.setSingleShot(true);
+    connect(&lateReplyTimer, &QTimer::timeout, this, &MainWindow::sendHeldReads);
 }
 
 void MainWindow::showModbusError()
 {
-    if (modbusLinkLost)
+    // Errors of a link that is closed, or being closed, are no news: the client's timers can
+    // still fire after our own disconnect.
+    if (modbusLinkLost || !modbusConnected())
         return;
     statusBar()->showMessage(modbusDevice->errorString(), 5000);
     // A vanished line leaves the client connected, raising a read error over and over and
@@ -222,7 +224,8 @@ void MainWindow::showModbusError()
 bool MainWindow::modbusToggleConnect()
 {
     if (modbusConnected()) {
-        modbusDevice->disconnectDevice();
+        // A lost line closes the link through here too; what that aborts is still reported.
+        modbusDisconnect(!modbusLinkLost);
         form->pushButtonCfgRead->setEnabled(false);
         form->pushButtonCfgWrite->setEnabled(false);
         return false;
@@ -252,20 +255,30 @@ bool MainWindow::modbusToggleConnect()
     return false;
 }
 
+void MainWindow::modbusDisconnect(bool quietly)
+{
+    heldConfigRead = false;
+    heldStatusRead = false;
+    modbusClosingQuietly = quietly;
+    modbusDevice->disconnectDevice();
+    modbusClosingQuietly = false;
+}
+
 void MainWindow::modbusReadRegisters(int start, int count)
 {
     if (!modbusConnected() || writeInProgress || pendingReadReply)
         return;
-    if (readHoldTimer.isActive()) {
-        readHeld = true;
-        heldReadStart = start;
-        heldReadCount = count;
-        return;
-    }
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, quint16(count));
     // Before any register table has loaded no register is known: a read of none is no read.
     if (unit.valueCount() == 0)
         return;
+    // A status read replaces only a held status read; a held configuration read stays.
+    bool& held = start == stateStart && count == stateCount ? heldStatusRead : heldConfigRead;
+    if (lateReplyTimer.isActive()) {
+        held = true;
+        return;
+    }
+    held = false;
     const int server = serverAddress();
     if (server < 0)
         return;
@@ -291,20 +304,34 @@ int MainWindow::serverAddress()
 {
     const QString typed = form->lineEdiSlaveAddr->text();
     const int server = ModbusFrames::serverAddressFromText(typed);
-    if (server < 0) {
-        const QString text = tr("Неверный адрес устройства: %1").arg(typed);
-        statusBar()->showMessage(text, 5000);
+    if (server >= 0) {
+        badAddressLogged = false;
+        return server;
+    }
+    const QString text = tr("Неверный адрес устройства: %1").arg(typed);
+    statusBar()->showMessage(text, 5000);
+    if (!badAddressLogged || typed != loggedBadAddress) {
+        badAddressLogged = true;
+        loggedBadAddress = typed;
         log(text);
     }
     return server;
 }
 
-void MainWindow::releaseReadHold()
+// The ranges are taken as the read goes out, so a table loaded meanwhile is read whole.
+void MainWindow::sendHeldReads()
 {
-    if (!readHeld)
+    if (writeInProgress || pendingReadReply || lateReplyTimer.isActive())
         return;
-    readHeld = false;
-    modbusReadRegisters(heldReadStart, heldReadCount);
+    if (heldConfigRead)
+        modbusReadRegisters(cfgStart, cfgCount);
+    else if (heldStatusRead)
+        modbusReadRegisters(stateStart, stateCount);
+}
+
+void MainWindow::startLateReplyHold()
+{
+    lateReplyTimer.start(ResponseTimeoutMs);
 }
 
 void MainWindow::on_pushButtonCfgRead_clicked()
@@ -339,6 +366,10 @@ void MainWindow::readReady()
         return;
     }
     pendingReadReply = nullptr;
+    if (modbusClosingQuietly && reply->error() == QModbusDevice::ReplyAbortedError) {
+        reply->deleteLater();
+        return;
+    }
 
     switch (reply->error()) {
     case QModbusDevice::NoError: {
@@ -366,7 +397,7 @@ void MainWindow::readReady()
         break;
     default:
         if (reply->error() == QModbusDevice::TimeoutError)
-            readHoldTimer.start(ResponseTimeoutMs);
+            startLateReplyHold();
         reportReadError(tr("Ошибка чтения 2: %1 (code: 0x%2)")
                             .arg(reply->errorString())
                             .arg(ModbusFrames::hex(reply->error())),
@@ -374,6 +405,7 @@ void MainWindow::readReady()
         break;
     }
     reply->deleteLater();
+    sendHeldReads();
 }
 
 void MainWindow::applyRegisterValues(int start, const QList<quint16>& values)
@@ -387,8 +419,11 @@ void MainWindow::applyRegisterValues(int start, const QList<quint16>& values)
         const int g = start + i;
         const quint16 v = values.at(i);
         if (g >= cfgStart && g <= cfgEnd) {
-            setValue(form->tableCfg, g - cfgStart + 1,
-                     g == 2 ? QString::number(v) : QString::number(qint16(v)));
+            // A write run sends what the cells held at its start; a reply of a read sent before
+            // it must not put the device's old values back under the user's edits.
+            if (!writeInProgress)
+                setValue(form->tableCfg, g - cfgStart + 1,
+                         g == 2 ? QString::number(v) : QString::number(qint16(v)));
             if (g == 1 && versionPending) {
                 deviceVersion = qint16(v);
                 checkDeviceVersion(deviceVersion);

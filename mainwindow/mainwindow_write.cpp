@@ -6,7 +6,6 @@
 #include "platform.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusReply>
@@ -24,14 +23,28 @@ constexpr int MeasurementModeRow = 10;
 // The device needs this rest after each write before it takes the next request.
 constexpr int PauseAfterWriteMs = 200;
 constexpr int WaitStepMs = 10;
-// Replies always finish within the 500 ms response time-out while the line works; a wait
-// that outlasts this bound belongs to a line that has gone away.
+// On a working line at the usual rates a reply finishes within the 500 ms response time-out;
+// a write that outlasts this bound, waiting included, belongs to a line that has gone away or
+// is too slow, and counts as timed out.
 constexpr int WriteWaitBoundMs = 2000;
+// The client's own text for a reply that timed out; a write given up at the bound reads the same.
+const char ClientTimeoutText[] = "Request timeout.";
 
 QString cellText(QTableWidget* table, int row)
 {
     QTableWidgetItem* cell = table->item(row, ValueColumn);
     return cell ? cell->text() : QString();
+}
+
+QString writeTimedOutText(const QString& errorString, const QString& exception)
+{
+    return MainWindow::tr("Ошибка записи 2: %1 (Modbus exception: 0x%2)").arg(errorString, exception);
+}
+
+// A write given up at the bound reports as one that the client timed out.
+QString writeBoundText()
+{
+    return writeTimedOutText(QLatin1String(ClientTimeoutText), ModbusFrames::hex(QModbusPdu::ExtendedException));
 }
 
 } // namespace
@@ -45,24 +58,26 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
     statusBar()->clearMessage();
 
     QTableWidget* table = form->tableCfg;
-    for (int row = 1; row < table->rowCount(); ++row)
+    // What the cells show at the click is what gets written, whatever happens during the waits.
+    QStringList typed{QString()};
+    for (int row = 1; row < table->rowCount(); ++row) {
         markCheckCell(row, Qt::transparent);
+        typed << cellText(table, row);
+    }
 
     bool allWritten = true;
-    QList<quint16> values;
     for (int row = 1; row < table->rowCount(); ++row) {
         QTableWidgetItem* check = table->item(row, CheckColumn);
         if (!check || check->data(Qt::CheckStateRole).toInt() == Qt::Unchecked)
             continue;
 
-        values = {ModbusFrames::registerFromText(cellText(table, 1))};
-        if (row == MeasurementModeRow && !measurementModeAccepted(row)) {
+        const QString text = typed.value(row);
+        if (row == MeasurementModeRow && !measurementModeAccepted(text)) {
             markCheckCell(row, Qt::red);
-            if (endWriteRun())
-                modbusReadRegisters(cfgStart, cfgCount);
+            endWriteRun(false);
             return;
         }
-        modbusWriteRegisters(0, values);
+        modbusWriteRegisters(0, {ModbusFrames::registerFromText(typed.value(1))});
         waitForWrite();
         if (!lastWriteOk) {
             markCheckCell(row, Qt::blue);
@@ -71,26 +86,23 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
         }
         Platform::sleepMs(PauseAfterWriteMs);
 
-        int value = ModbusFrames::valueFromText(cellText(table, row));
+        int value = ModbusFrames::valueFromText(text);
         // The device keeps the firmware version in tenths of what the table shows.
         if (row == FirmwareVersionRow)
             value /= 10;
-        values = {quint16(value)};
-        modbusWriteRegisters(row - 1, values);
+        modbusWriteRegisters(row - 1, {quint16(value)});
         waitForWrite();
         markCheckCell(row, lastWriteOk ? Qt::green : Qt::red);
         if (!lastWriteOk)
             allWritten = false;
         Platform::sleepMs(PauseAfterWriteMs);
     }
-    const bool reloaded = endWriteRun();
-    if (!allWritten || reloaded)
-        modbusReadRegisters(cfgStart, cfgCount);
+    endWriteRun(!allWritten);
 }
 
-bool MainWindow::measurementModeAccepted(int row)
+bool MainWindow::measurementModeAccepted(const QString& text)
 {
-    const int mode = ModbusFrames::valueFromText(cellText(form->tableCfg, row));
+    const int mode = ModbusFrames::valueFromText(text);
     if (mode >= 0 && mode <= 3)
         return true;
     QMessageBox::warning(this, tr("Внимание"),
@@ -101,17 +113,20 @@ bool MainWindow::measurementModeAccepted(int row)
     return false;
 }
 
-// Both ends of a run: reads and polls may go out again, and a table load held back
-// during the run is done now; true when that happened, so the new table wants its values.
-bool MainWindow::endWriteRun()
+// Both ends of a run: reads and polls may go out again, and a table load held back during the
+// run is done now, its new table then wanting its values.
+void MainWindow::endWriteRun(bool readConfiguration)
 {
     writeInProgress = false;
     pollTimer.start(form->spinBoxStatusTime->value());
-    if (!tableLoadHeld)
-        return false;
-    tableLoadHeld = false;
-    checkDeviceVersion(heldTableVersion);
-    return true;
+    if (tableLoadHeld) {
+        tableLoadHeld = false;
+        checkDeviceVersion(heldTableVersion);
+        readConfiguration = true;
+    }
+    if (readConfiguration)
+        modbusReadRegisters(cfgStart, cfgCount);
+    sendHeldReads();
 }
 
 void MainWindow::markCheckCell(int row, const QColor& colour)
@@ -120,15 +135,29 @@ void MainWindow::markCheckCell(int row, const QColor& colour)
         check->setBackground(QBrush(colour));
 }
 
+// A late answer to a request that timed out, or to a write given up at the bound, would be
+// taken for the answer to this write; wait until it can no longer come. False when the bound
+// of this write ran out meanwhile.
+bool MainWindow::waitForQuietLine()
+{
+    while (lateReplyTimer.isActive() || (abandonedWriteReply && !abandonedWriteReply->isFinished())) {
+        if (!modbusConnected())
+            return true;
+        if (writeClock.elapsed() > WriteWaitBoundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        Platform::sleepMs(WaitStepMs);
+    }
+    return true;
+}
+
 void MainWindow::waitForWrite()
 {
-    QElapsedTimer clock;
-    clock.start();
     while (!lastWriteFinished) {
-        if (clock.elapsed() > WriteWaitBoundMs) {
+        if (writeClock.elapsed() > WriteWaitBoundMs) {
+            abandonedWriteReply = activeWriteReply;
             activeWriteReply = nullptr;
-            lastWriteOk = false;
-            lastWriteFinished = true;
+            failWrite(writeBoundText());
             break;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -136,10 +165,22 @@ void MainWindow::waitForWrite()
     }
 }
 
+void MainWindow::failWrite(const QString& text)
+{
+    statusBar()->showMessage(text, 3000);
+    log(text);
+    lastWriteFinished = true;
+}
+
 void MainWindow::modbusWriteRegisters(int start, const QList<quint16>& values)
 {
     lastWriteOk = false;
     lastWriteFinished = false;
+    writeClock.start();
+    if (!waitForQuietLine()) {
+        failWrite(writeBoundText());
+        return;
+    }
     const QModbusRequest request(QModbusRequest::WriteMultipleRegisters,
                                  ModbusFrames::writeMultipleRegistersData(start & 0xFFFF, values));
     const int server = serverAddress();
@@ -149,10 +190,7 @@ void MainWindow::modbusWriteRegisters(int start, const QList<quint16>& values)
     }
     QModbusReply* reply = modbusDevice->sendRawRequest(request, server);
     if (!reply) {
-        const QString text = tr("Ошибка записи 4: ") + modbusDevice->errorString();
-        statusBar()->showMessage(text, 3000);
-        log(text);
-        lastWriteFinished = true;
+        failWrite(tr("Ошибка записи 4: ") + modbusDevice->errorString());
         return;
     }
     activeWriteReply = reply;
@@ -174,34 +212,30 @@ void MainWindow::modbusWriteRegisters(int start, const QList<quint16>& values)
 void MainWindow::writeReady(QModbusReply* reply)
 {
     reply->deleteLater();
+    if (reply->error() == QModbusDevice::TimeoutError)
+        startLateReplyHold();
     if (reply != activeWriteReply)
         return;
     activeWriteReply = nullptr;
 
     const QString exception = ModbusFrames::hex(reply->rawResult().exceptionCode());
-    QString text;
     switch (reply->error()) {
-    case QModbusDevice::ProtocolError:
-        text = tr("Ошибка записи 1: %1 (Modbus exception: 0x%2)").arg(reply->errorString(), exception);
-        break;
-    case QModbusDevice::TimeoutError:
-        text = tr("Ошибка записи 2: %1 (Modbus exception: 0x%2)").arg(reply->errorString(), exception);
-        break;
     case QModbusDevice::NoError:
         lastWriteOk = true;
+        statusBar()->showMessage(tr("Успешно!"), 3000);
+        lastWriteFinished = true;
+        break;
+    case QModbusDevice::ProtocolError:
+        failWrite(tr("Ошибка записи 1: %1 (Modbus exception: 0x%2)").arg(reply->errorString(), exception));
+        break;
+    case QModbusDevice::TimeoutError:
+        failWrite(writeTimedOutText(reply->errorString(), exception));
         break;
     default:
-        text = tr("Ошибка записи 3: %1 (code: 0x%2)")
-                   .arg(reply->errorString(), ModbusFrames::hex(reply->error()));
+        failWrite(tr("Ошибка записи 3: %1 (code: 0x%2)")
+                      .arg(reply->errorString(), ModbusFrames::hex(reply->error())));
         break;
     }
-    if (lastWriteOk) {
-        statusBar()->showMessage(tr("Успешно!"), 3000);
-    } else {
-        statusBar()->showMessage(text, 3000);
-        log(text);
-    }
-    lastWriteFinished = true;
 }
 
 void MainWindow::on_tableCfg_itemClicked(QTableWidgetItem* item)

@@ -12,6 +12,12 @@ namespace RegisterTable {
 // so no file can make the tables grow past it.
 constexpr int MaxAddress = 65535;
 
+// Names are kept cut to this many UTF-16 units (a surrogate pair is never split), and an
+// address written with more characters than this is malformed. Whatever its length, a line is
+// read in one pass and never held beyond this much, so any file loads in time proportional to
+// its size with bounded memory.
+constexpr int MaxFieldLength = 256;
+
 // "Tables/table_<language>_<key>.rgt", the key chosen from the firmware version.
 QString relativePath(int version, const QString& language);
 
@@ -26,10 +32,12 @@ struct Ranges
 
 // Goes by the address written on each line: cfgEnd from the line named cfgEndName,
 // stateStart from stateStartName (both compared ignoring case), stateEnd the largest address.
+// Reads the stream with the codec it has.
 Ranges inferRanges(QTextStream& in, const QString& cfgEndName, const QString& stateStartName);
 
-// Goes by line position: line k names entry k of names. Lines without "=" and lines past the
-// end of the stream leave their entries alone; at most names.size() lines are read.
+// Goes by line position: line k names entry k of names, cut to MaxFieldLength. Lines without
+// "=" and lines past the end of the stream leave their entries alone; at most names.size()
+// lines are read. Reads the stream with the codec it has.
 void readNames(QTextStream& in, QStringList& names);
 
 } // namespace RegisterTable

@@ -28,6 +28,8 @@ int count(const QStringList& texts, const QString& text)
     return int(std::count(texts.begin(), texts.end(), text));
 }
 
+const QString ReadTimeout = QStringLiteral("Ошибка чтения 2: Request timeout. (code: 0x5)");
+
 QStringList logTextsStartingWith(const QString& prefix)
 {
     QStringList found;
@@ -271,6 +273,129 @@ private slots:
         QCOMPARE(TestEnv::logTexts(), QStringList{text});
     }
 
+    // Polls tick meanwhile; an address typed wrong is logged once, shown every time.
+    void anInvalidAddressIsLoggedOncePerText()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.form()->spinBoxStatusTime->setValue(1);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 2, 5000);
+        const QString wrong300 = QStringLiteral("Неверный адрес устройства: 300");
+        const QString wrongEmpty = QStringLiteral("Неверный адрес устройства: ");
+        auto ticksFrom = [&rig](int count) {
+            const int from = rig.access().pollCount();
+            return QTest::qWaitFor([&] { return rig.access().pollCount() >= from + count; }, 5000);
+        };
+
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("300"));
+        QVERIFY(ticksFrom(50));
+        QCOMPARE(rig.statusMessage(), wrong300);
+        rig.form()->lineEdiSlaveAddr->clear();
+        QVERIFY(ticksFrom(50));
+        QCOMPARE(rig.statusMessage(), wrongEmpty);
+        QCOMPARE(TestEnv::logTexts(), (QStringList{wrong300, wrongEmpty}));
+
+        // Once the address is right again, a later mistake is news again.
+        const int replies = rig.access().replyCount();
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() > replies, 5000);
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("300"));
+        QVERIFY(ticksFrom(50));
+        QCOMPARE(TestEnv::logTexts(), (QStringList{wrong300, wrongEmpty, wrong300}));
+    }
+
+    // A read that times out may be answered late, so reads wait one more time-out; what is
+    // asked for meanwhile waits with them, and a configuration read comes first when they go.
+    void readsHeldAfterATimeOutAreNotLost_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("read all clicked") << QStringLiteral("read");
+        QTest::newRow("reconnect") << QStringLiteral("reconnect");
+        QTest::newRow("read all, then a write run") << QStringLiteral("read and write");
+    }
+    void readsHeldAfterATimeOutAreNotLost()
+    {
+        QFETCH(QString, action);
+        bool acted = false;
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--silent-reads")}));
+        rig.form()->spinBoxStatusTime->setValue(50);
+        // A run longer than the hold.
+        for (int row : {3, 5}) {
+            rig.form()->tableCfg->item(row, 2)->setText(QStringLiteral("5"));
+            rig.form()->tableCfg->item(row, 3)->setCheckState(Qt::Checked);
+        }
+        // Right after a time-out has been shown, while its late answer could still come.
+        QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(), [&](const QString& text) {
+            if (acted || text != ReadTimeout || rig.access().pollCount() < 2)
+                return;
+            acted = true;
+            QTimer::singleShot(0, rig.window.get(), [&] {
+                rig.device.clearRequests();
+                if (action == QLatin1String("reconnect")) {
+                    rig.clickConnect();
+                    rig.clickConnect();
+                    return;
+                }
+                rig.form()->pushButtonCfgRead->click();
+                if (action == QLatin1String("read and write"))
+                    rig.form()->pushButtonCfgWrite->click();
+            });
+        });
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(acted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.requests(ReadHolding).isEmpty(), 5000);
+        QCOMPARE(rig.requests(ReadHolding).first().address, 0);
+        QCOMPARE(rig.requests(ReadHolding).first().quantity, Cfg15Count);
+        if (action == QLatin1String("read and write")) {
+            for (int row : {3, 5})
+                QCOMPARE(rig.form()->tableCfg->item(row, 3)->background().color(), QColor(Qt::green));
+        }
+    }
+
+    // At a 1 ms period a read is always out when the link closes; closing it ourselves, by the
+    // button or by closing the window, is no error of the device.
+    void ourOwnDisconnectIsQuiet_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("connect button") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void ourOwnDisconnectIsQuiet()
+    {
+        QFETCH(bool, closeWindow);
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
+        LinkRig rig;
+        QVERIFY(rig.start());
+        for (int round = 0; round < 10; ++round) {
+            if (!rig.window) {
+                rig.window = std::make_unique<MainWindow>();
+                QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
+                                 [&shown](const QString& text) {
+                                     if (!text.isEmpty())
+                                         shown << text;
+                                 });
+            }
+            rig.form()->spinBoxStatusTime->setValue(1);
+            rig.clickConnect();
+            QVERIFY(rig.connected());
+            if (closeWindow) {
+                rig.window.reset();
+            } else {
+                const int replies = rig.access().replyCount();
+                QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= replies + 5, 5000);
+                rig.clickConnect();
+                QVERIFY(!rig.connected());
+            }
+            // The client's timers may still fire after the close.
+            QTest::qWait(50);
+        }
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(TestEnv::logTexts(), QStringList());
+    }
+
     void addressZeroBroadcasts()
     {
         LinkRig rig;
@@ -316,13 +441,14 @@ private slots:
 
     void aVanishedLineClosesTheLinkOnce()
     {
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
         LinkRig rig;
         QVERIFY(rig.start());
         rig.form()->spinBoxStatusTime->setValue(50);
         rig.clickConnect();
         QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 3, 6000);
         QSignalSpy errors(rig.access().modbusDevice(), &QModbusDevice::errorOccurred);
-        QStringList shown;
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
                          [&shown](const QString& text) { shown << text; });
 

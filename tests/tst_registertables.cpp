@@ -1,3 +1,4 @@
+#include "linkrig.h"
 #include "mainwindowaccess.h"
 #include "modalanswerer.h"
 #include "testenv.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QRandomGenerator>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextStream>
@@ -63,6 +66,85 @@ const QByteArray SmallTable = "0=Запись\n"
                               "4=Состояние\n"
                               "5=Температура\n"
                               "6=Последний\n";
+
+const int Cut = RegisterTable::MaxFieldLength;
+
+QByteArray repeated(const char* text, int times)
+{
+    return QByteArray(text).repeated(times);
+}
+
+QString cutName(const QString& name)
+{
+    return name.left(Cut);
+}
+
+// The straightforward readers, a whole line at a time: what the bounded ones must give
+// for lines within the bound.
+RegisterTable::Ranges rangesByWholeLines(QTextStream& in)
+{
+    RegisterTable::Ranges ranges;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        bool ok = false;
+        const int address = line.left(equals).trimmed().toInt(&ok, 10);
+        if (!ok || address < 0 || address > RegisterTable::MaxAddress)
+            continue;
+        const QString name = line.mid(equals + 1).trimmed();
+        ranges.stateEnd = qMax(ranges.stateEnd, address);
+        if (name.compare(ServiceRegister, Qt::CaseInsensitive) == 0)
+            ranges.cfgEnd = address;
+        if (name.compare(ErrorCode, Qt::CaseInsensitive) == 0)
+            ranges.stateStart = address;
+    }
+    return ranges;
+}
+
+void namesByWholeLines(QTextStream& in, QStringList& names)
+{
+    for (int k = 0; k < names.size(); ++k) {
+        const QString line = in.readLine();
+        if (line.isNull())
+            break;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals >= 0)
+            names[k] = cutName(line.mid(equals + 1));
+    }
+}
+
+// Short lines thick with line ends, now and then a long one, and the two named lines.
+QByteArray randomTable(QRandomGenerator& random)
+{
+    static const QList<QByteArray> pieces = {"a", "Ж", " ", "\t", "=", "#", "\r", "7", "12", "300"};
+    QByteArray text;
+    while (text.size() < 200000) {
+        switch (random.bounded(12)) {
+        case 0:
+            text += QByteArray(random.bounded(40000), 'x');
+            break;
+        case 1:
+            text += QByteArray::number(random.bounded(50)) + " = " + ServiceRegister.toUtf8() + "  ";
+            break;
+        case 2:
+            text += "\t" + QByteArray::number(random.bounded(50)) + "=" + ErrorCode.toUtf8();
+            break;
+        case 3:
+            text += QByteArray::number(random.bounded(50)) + "=" + QByteArray(random.bounded(600), 'y');
+            break;
+        default:
+            for (int i = random.bounded(20); i > 0; --i)
+                text += pieces.at(random.bounded(pieces.size()));
+            break;
+        }
+        text += random.bounded(3) == 0 ? "\n" : "\r\n";
+    }
+    return text;
+}
 
 } // namespace
 
@@ -236,6 +318,20 @@ private slots:
         QTest::newRow("English names") << QByteArray("1=Service register\n2=Error code\n") << -1 << -1 << 2;
         QTest::newRow("comments only") << QByteArray("# 1=Служебный регистр\n# 2=Код ошибки\n") << -1 << -1 << -1;
         QTest::newRow("empty") << QByteArray() << -1 << -1 << -1;
+
+        QTest::newRow("a long name still counts its address")
+            << ("1=Служебный регистр\n2=Код ошибки\n40=" + repeated("x", 100000) + "\n") << 1 << 2 << 40;
+        QTest::newRow("blanks beyond the bound around both parts")
+            << (repeated(" ", 1000) + "1" + repeated("\t", 1000) + "=" + repeated(" ", 1000) + "Служебный регистр"
+                + repeated(" ", 1000) + "\n2=Код ошибки\n")
+            << 1 << 2 << 2;
+        QTest::newRow("a long name beginning with the name does not match")
+            << ("1=Служебный регистр" + repeated("x", 300) + "\n2=Код ошибки\n") << -1 << 2 << 2;
+        QTest::newRow("an address longer than the bound") << ("1=Служебный регистр\n2=Код ошибки\n"
+                                                              + repeated("0", Cut) + "9=x\n")
+                                                          << 1 << 2 << 2;
+        QTest::newRow("a long comment") << ("#" + repeated("9=Код ошибки", 10000) + "\n1=Служебный регистр\n2=Код ошибки\n")
+                                        << 1 << 2 << 2;
     }
 
     void rangeReader()
@@ -279,6 +375,23 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("0=a\r\n1=b \r\n\r\n3=d\r\n") << 4 << QStringList{"a", "b ", p[2], "d"};
         QTest::newRow("UTF-8") << QByteArray("0=Виброускорение, м/с²\n") << 1 << QStringList{"Виброускорение, м/с²"};
         QTest::newRow("empty") << QByteArray() << 2 << placeholders(2);
+
+        const QString longName = QString(300, QChar(0x0416));
+        QTest::newRow("long name cut") << ("0=" + longName.toUtf8() + "\n1=b\n") << 2
+                                       << QStringList{cutName(longName), "b"};
+        QTest::newRow("name of exactly the bound") << ("0=" + repeated("n", Cut) + "\n") << 1
+                                                   << QStringList{QString(Cut, QLatin1Char('n'))};
+        QTest::newRow("pair at the cut stays whole")
+            << ("0=" + repeated("a", Cut - 2) + "\xF0\x9F\x98\x80" "b\n") << 1
+            << QStringList{QString(Cut - 2, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80")};
+        QTest::newRow("pair across the cut goes") << ("0=" + repeated("a", Cut - 1) + "\xF0\x9F\x98\x80" "b\n") << 1
+                                                  << QStringList{QString(Cut - 1, QLatin1Char('a'))};
+        QTest::newRow("= far into a long line") << (repeated("x", 100000) + "=a\n1=b\n") << 2
+                                                << QStringList{"a", "b"};
+        QTest::newRow("long line without = is one position") << (repeated("x", 100000) + "\n1=b\n") << 2
+                                                             << QStringList{p[0], "b"};
+        QTest::newRow("long comment is one position") << ("# " + repeated("=", 100000) + "\n1=b\n") << 2
+                                                      << QStringList{QString(Cut, QLatin1Char('=')), "b"};
     }
 
     void nameReader()
@@ -293,6 +406,76 @@ private slots:
         QStringList read = placeholders(count);
         RegisterTable::readNames(in, read);
         QCOMPARE(read, names);
+    }
+
+    // Both readers take the stream in pieces; wherever a piece ends, within a line, between the
+    // "\r" and "\n" of a line end or inside a character, they give what whole lines give.
+    void readersMatchWholeLineReading()
+    {
+        QRandomGenerator random(8);
+        for (int round = 0; round < 12; ++round) {
+            QByteArray text = randomTable(random);
+            QBuffer buffer(&text);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            QTextStream in(&buffer);
+            in.setCodec("UTF-8");
+            const RegisterTable::Ranges found = RegisterTable::inferRanges(in, ServiceRegister, ErrorCode);
+            in.seek(0);
+            const RegisterTable::Ranges expected = rangesByWholeLines(in);
+            QCOMPARE(found.cfgEnd, expected.cfgEnd);
+            QCOMPARE(found.stateStart, expected.stateStart);
+            QCOMPARE(found.stateEnd, expected.stateEnd);
+
+            const int lines = int(text.count('\n'));
+            QStringList names = placeholders(lines + 1);
+            QStringList expectedNames = names;
+            in.seek(0);
+            RegisterTable::readNames(in, names);
+            in.seek(0);
+            namesByWholeLines(in, expectedNames);
+            QCOMPARE(names, expectedNames);
+        }
+    }
+
+    // A file with one name of megabytes: it loads, the name is shown cut, and the link polls on.
+    void aVeryLongNameLoadsCut_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("1 MB") << (1 << 20);
+        QTest::newRow("20 MB") << (20 << 20);
+    }
+    void aVeryLongNameLoadsCut()
+    {
+        QFETCH(int, length);
+        TestEnv::installAllTables();
+        QFile shipped(TestEnv::appPath(QStringLiteral("Tables/table_ru_15.rgt")));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = shipped.readAll().split('\n');
+        shipped.close();
+        // Line 16 names status row 3, the first float, and the configuration line 5 row 6.
+        QVERIFY(lines.at(16).startsWith("17="));
+        const QByteArray longName = "Ж" + QByteArray(length, 'x');
+        lines[16] = "17=" + longName;
+        lines[5] = "5=" + longName;
+        TestEnv::writeTable(QStringLiteral("table_ru_15.rgt"), lines.join('\n'));
+
+        LinkRig rig;
+        QVERIFY(rig.start());
+        MainWindowTestAccess access = rig.access();
+        QCOMPARE(access.ranges(), (Ranges{0, 13, 14, 39, 14, 26, 40}));
+        const QString shown = cutName(QString::fromUtf8(longName.left(Cut + 1)));
+        QCOMPARE(access.registerNames().at(16), shown);
+        QCOMPARE(access.registerNames().at(17), QStringLiteral("СКЗ виброускорения Y, м/с2"));
+        QCOMPARE(rig.form()->tableStatus->item(3, 1)->text(), shown);
+        QCOMPARE(rig.form()->tableCfg->item(6, 1)->text(), shown);
+
+        rig.window->show();
+        rig.form()->tabWidget->setCurrentWidget(rig.form()->tab_data);
+        rig.form()->spinBoxStatusTime->setValue(20);
+        rig.clickConnect();
+        QVERIFY(rig.connected());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 10, 10000);
+        QVERIFY(!rig.statusValue(3).isEmpty());
     }
 
     void shippedTablesAgreeWithTheirLayout_data()

@@ -76,12 +76,13 @@ private slots:
 
     void writesEachTickedRowAfterRegisterZero()
     {
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
         LinkRig rig;
         QVERIFY(connectRig(rig));
         rig.form()->tableCfg->item(1, 2)->setText(QStringLiteral("7"));
         tick(rig, 3, QStringLiteral("11"));
         tick(rig, 5, QStringLiteral("12"));
-        QStringList shown;
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
                          [&shown](const QString& text) { shown << text; });
         rig.device.clearRequests();
@@ -300,24 +301,79 @@ private slots:
         QCOMPARE(mark(rig.form()->tableCfg, 3), QColor(Qt::green));
     }
 
-    void aVersionArrivingDuringARunReloadsTheTablesAfterIt()
+    // The configuration read of the connect is still out when the run begins; its reply, and
+    // the firmware version in it, must not put the device's old value under the typed one.
+    void aReplyArrivingDuringARunLeavesTheTypedValues_data()
     {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("cfgCount");
+        QTest::newRow("same firmware") << 15 << 14;
+        QTest::newRow("other firmware") << 12 << 13;
+    }
+    void aReplyArrivingDuringARunLeavesTheTypedValues()
+    {
+        QFETCH(int, version);
+        QFETCH(int, cfgCount);
         LinkRig rig;
-        QVERIFY(rig.start({QStringLiteral("--version"), QStringLiteral("12"), QStringLiteral("--delay"), QStringLiteral("300")}));
+        QVERIFY(rig.start({QStringLiteral("--version"), QString::number(version), QStringLiteral("--delay"),
+                           QStringLiteral("300")}));
         rig.clickConnect();
-        // The configuration read is still out when the run begins.
         tick(rig, 3, QStringLiteral("4"));
         rig.form()->pushButtonCfgWrite->click();
 
-        // The reply filled the old cells during the run, and the run wrote from them.
-        QCOMPARE(writtenValues(rig.requests(WriteMultiple), 2), QList<quint16>{40123});
-        QCOMPARE(rig.access().deviceVersion(), 12);
-        QCOMPARE(rig.form()->tableCfg->rowCount(), 14);
-        // New cells, without the run's green mark.
+        QCOMPARE(writtenValues(rig.requests(WriteMultiple), 2), QList<quint16>{4});
+        QCOMPARE(rig.access().deviceVersion(), version);
+        // The tables were reloaded for the version after the run: new cells, without its mark.
+        QCOMPARE(rig.form()->tableCfg->rowCount(), 1 + cfgCount);
         QCOMPARE(rig.form()->tableCfg->item(3, 3)->background().style(), Qt::NoBrush);
         QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 2, 3000);
-        QCOMPARE(rig.requests(ReadHolding, 0).at(1).quantity, 13);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.cfgValue(2), QStringLiteral("12"), 3000);
+        QCOMPARE(rig.requests(ReadHolding, 0).at(1).quantity, cfgCount);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cfgValue(2), QString::number(version), 3000);
+        QCOMPARE(rig.cfgValue(3), QStringLiteral("4"));
+    }
+
+    // Answers that come 250 ms after the 500 ms time-out, and writes given up at the 2 s bound
+    // of the wait (a silent device at 20 baud, whose client times out later still): each such
+    // write fails and says so, and no late answer passes for the answer to another write.
+    void lateOrMissingAnswersNeverCountAsWritten_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("answers after the time-out") << QStringList{QStringLiteral("--delay"), QStringLiteral("750")}
+                                                    << 115200;
+        QTest::newRow("no answer within the bound") << QStringList{QStringLiteral("--silent")} << 20;
+    }
+    void lateOrMissingAnswersNeverCountAsWritten()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(int, baud);
+        // Outlives the window, whose closing may still show a message.
+        QStringList shown;
+        LinkRig rig;
+        QVERIFY(rig.start(simArgs));
+        rig.access().setLineSettings(baud);
+        rig.clickConnect();
+        QVERIFY(rig.connected());
+        QTest::qWait(600);
+        tick(rig, 3, QStringLiteral("1"));
+        tick(rig, 5, QStringLiteral("1"));
+        QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
+                         [&shown](const QString& text) { shown << text; });
+        TestEnv::resetAppDir();
+        rig.device.clearRequests();
+        rig.form()->pushButtonCfgWrite->click();
+
+        QCOMPARE(mark(rig.form()->tableCfg, 3), QColor(Qt::blue));
+        QCOMPARE(mark(rig.form()->tableCfg, 5), QColor(Qt::blue));
+        QVERIFY(!shown.contains(QStringLiteral("Успешно!")));
+        const QString timedOut = QStringLiteral("Ошибка записи 2: Request timeout. (Modbus exception: 0xff)");
+        QVERIFY(shown.contains(timedOut));
+        // The client sends the re-read of the failed run once it is done with every write,
+        // so by then each late answer or time-out of a given-up write has come, unreported.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.requests(ReadHolding, 0).isEmpty(), 20000);
+        QTest::qWait(200);
+        const QStringList written = TestEnv::logTexts().filter(QStringLiteral("Ошибка записи"));
+        QCOMPARE(written, (QStringList{timedOut, timedOut}));
     }
 
     void aTypedZeroBroadcastsTheWrites()

@@ -157,6 +157,8 @@ void Simulator::handle(const Frame& request)
     const int server = request[0];
     if (options.silent || (server != options.address && server != MODBUS_BROADCAST_ADDRESS))
         return;
+    if (options.silentReads && request[1] == fcReadHoldingRegisters)
+        return;
     Frame reply = answer(request);
     if (reply.empty())
         return;

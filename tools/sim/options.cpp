@@ -45,6 +45,7 @@ struct FlagOption
 
 const FlagOption flagOptions[] = {
     {"--silent", &Options::silent},
+    {"--silent-reads", &Options::silentReads},
     {"--bad-crc", &Options::badCrc},
     {"--short-reply", &Options::shortReply},
     {"--help", &Options::help},
@@ -132,7 +133,7 @@ void printUsage(std::FILE* out)
 {
     std::fputs(
         "usage: rz40-sim --port PATH [--baud N] [--parity N|E|O] [--data-bits N] [--stop-bits N]\n"
-        "                [--address A] [--version N] [--silent] [--exception CODE]\n"
+        "                [--address A] [--version N] [--silent] [--silent-reads] [--exception CODE]\n"
         "                [--write-exception CODE] [--delay MS] [--bad-crc] [--short-reply]\n"
         "                [--record FILE]\n"
         "\n"
@@ -145,6 +146,7 @@ void printUsage(std::FILE* out)
         "  --address A            server address 1..247; broadcasts (0) are executed unanswered\n"
         "  --version N            firmware version, -32768..65535, served in register 1\n"
         "  --silent               answer nothing (requests are still recorded, nothing is executed)\n"
+        "  --silent-reads         answer no read (0x03); writes are executed and answered\n"
         "  --exception CODE       answer every read (0x03) with this exception code\n"
         "  --write-exception CODE answer every write (0x06, 0x10) with this exception code\n"
         "  --delay MS             wait MS milliseconds before each reply\n"

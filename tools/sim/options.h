@@ -14,6 +14,7 @@ struct Options
     int address = 1;
     int version = 15;
     bool silent = false;
+    bool silentReads = false; // reads go unanswered, writes are executed and answered
     int readException = 0;  // 0: reads are answered normally
     int writeException = 0; // 0: writes are executed and answered normally
     int delayMs = 0;
