@@ -132,7 +132,13 @@ private:
 
     // UART console and macros — mainwindow_uart.cpp
     void uartReadyRead();
+    void drainReceivedLines();
+    // Takes the next console line out of the port's buffer: the bytes up to and including its
+    // line feed, or the first bytes of a longer line; false while a short line is incomplete.
+    bool takeReceivedLine(QByteArray& line);
     void showReceivedLine(const QByteArray& line);
+    void flushConsole();
+    void trimConsole();
     void uartLineError();
     void closeLostUartLink();
     void showMacrosMenu(QMenu* menu);
@@ -226,6 +232,13 @@ private:
     QMetaObject::Connection uartReadConnection;
     // Set by the first line error of an open console port, cleared by the next open.
     bool uartLinkLost = false;
+    // A pass over the received lines continues from this zero-timer.
+    QTimer consoleDrainTimer;
+    // Lines beyond the console's cap leave it when this runs out, or at once when many have come.
+    QTimer consoleTrimTimer;
+    // Console lines printed in this pass and not yet in the console, each after a line feed.
+    QString consolePendingText;
+    bool consoleDraining = false;
 
     friend class MainWindowTestAccess;
 };

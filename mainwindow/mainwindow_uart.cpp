@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,15 +16,33 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFormat>
 #include <QTime>
 
 namespace {
 
-// The oldest lines leave the console beyond this many.
+// The console keeps the newest this many lines.
 constexpr int ConsoleMaxLines = 5000;
-// Bytes that wait longer than this for their line feed are shown as a line of their own.
-constexpr int MaxPendingLineBytes = 4096;
+// While lines pour in, up to this many more stay until the next trim: removing the oldest
+// lines lays out the whole console again, so it is done in batches.
+constexpr int ConsoleTrimSlack = 500;
+// The longest a line beyond the cap waits for its trim when lines stop coming.
+constexpr int ConsoleTrimDelayMs = 100;
+// A device line longer than this is shown in pieces of this many bytes; a line feed that has
+// not come after this many bytes is not waited for. Laying out one line costs more than its
+// length, so long lines would stall the window.
+constexpr int MaxLineBytes = 4096;
+// One pass over the received lines stops after this long and continues from the event loop,
+// so that input and painting run between passes.
+constexpr int ConsolePassBudgetMs = 20;
+// Lines of one pass go into the console in edits of about this many characters.
+constexpr int ConsoleEditChars = 16384;
+// The port reads no more than this ahead of the console; beyond it the line waits in the system.
+constexpr qint64 UartReadBufferBytes = 1 << 20;
+static_assert(UartReadBufferBytes > MaxLineBytes + 1, "a full read buffer must hold a whole line");
 
 QByteArray terminatorFor(int eofIndex)
 {
@@ -49,12 +69,47 @@ int cutPosition(const QByteArray& pending, int limit)
     return isUtf8Continuation(pending.at(cut)) ? limit : cut;
 }
 
+// The text with the characters that a text document takes for the end of a paragraph (or of a
+// visual line) replaced, so that one device line stays one console line.
+QString asOneParagraph(QString text)
+{
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case u'\r':
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+        case 0xFDD0: // frame start and end marks of QTextDocument
+        case 0xFDD1:
+            c = QChar::ReplacementCharacter;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QTextCharFormat consoleFormat()
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(Qt::blue));
+    return format;
+}
+
 } // namespace
 
 void MainWindow::uartInitiate()
 {
     serialPort = new QSerialPort(this);
-    form->console->document()->setMaximumBlockCount(ConsoleMaxLines);
+    serialPort->setReadBufferSize(UartReadBufferBytes);
+    // No undo history: it would keep every line ever shown.
+    form->console->setUndoRedoEnabled(false);
+    consoleDrainTimer.setSingleShot(true);
+    consoleDrainTimer.setInterval(0);
+    consoleTrimTimer.setSingleShot(true);
+    consoleTrimTimer.setInterval(ConsoleTrimDelayMs);
+    connect(&consoleDrainTimer, &QTimer::timeout, this, &MainWindow::drainReceivedLines);
+    connect(&consoleTrimTimer, &QTimer::timeout, this, &MainWindow::trimConsole);
     connect(serialPort, &QSerialPort::errorOccurred, this, &MainWindow::uartLineError);
 }
 
@@ -107,12 +162,46 @@ void MainWindow::closeLostUartLink()
 
 void MainWindow::uartReadyRead()
 {
-    while (serialPort->canReadLine())
-        showReceivedLine(serialPort->readLine());
-    while (serialPort->bytesAvailable() > MaxPendingLineBytes) {
-        const QByteArray pending = serialPort->peek(MaxPendingLineBytes + 1);
-        showReceivedLine(serialPort->read(cutPosition(pending, MaxPendingLineBytes)));
+    // A pass that is due takes these bytes too.
+    if (!consoleDrainTimer.isActive())
+        drainReceivedLines();
+}
+
+void MainWindow::drainReceivedLines()
+{
+    QElapsedTimer pass;
+    pass.start();
+    consoleDraining = true;
+    QByteArray line;
+    while (pass.elapsed() < ConsolePassBudgetMs && takeReceivedLine(line)) {
+        showReceivedLine(line);
+        if (consolePendingText.size() >= ConsoleEditChars)
+            flushConsole();
     }
+    consoleDraining = false;
+    flushConsole();
+    if (serialPort->canReadLine() || serialPort->bytesAvailable() > MaxLineBytes)
+        consoleDrainTimer.start();
+    else if (serialPort->bytesAvailable() > 0)
+        // A full read buffer stops the port reading from the line, and only a read that asks
+        // for more than the buffer holds starts it again.
+        serialPort->peek(serialPort->bytesAvailable() + 1);
+}
+
+bool MainWindow::takeReceivedLine(QByteArray& line)
+{
+    if (!serialPort->canReadLine() && serialPort->bytesAvailable() <= MaxLineBytes)
+        return false;
+    // A line feed right after the longest line still belongs to it; readLine() leaves room
+    // for a terminating zero in its size.
+    line = serialPort->readLine(MaxLineBytes + 2);
+    if (line.endsWith('\n'))
+        return true;
+    const int cut = cutPosition(line, MaxLineBytes);
+    for (int i = line.size() - 1; i >= cut; --i)
+        serialPort->ungetChar(line.at(i));
+    line.truncate(cut);
+    return true;
 }
 
 void MainWindow::showReceivedLine(const QByteArray& line)
@@ -125,17 +214,44 @@ void MainWindow::showReceivedLine(const QByteArray& line)
 
 void MainWindow::printConsole(QString string)
 {
-    QString prefix;
+    consolePendingText += QLatin1Char('\n');
     if (!string.isEmpty() && form->checkBox_consoleViewTime->isChecked())
-        prefix = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz > "));
+        consolePendingText += QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz > "));
+    consolePendingText += asOneParagraph(string);
+    if (!consoleDraining)
+        flushConsole();
+}
+
+void MainWindow::flushConsole()
+{
+    if (consolePendingText.isEmpty())
+        return;
     QTextEdit* console = form->console;
-    console->setTextColor(Qt::blue);
-    console->append(prefix + string);
+    QTextDocument* document = console->document();
+    // Inserted as plain text, device text is never taken for markup and loads nothing.
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(document->isEmpty() ? consolePendingText.mid(1) : consolePendingText, consoleFormat());
+    consolePendingText.clear();
+    if (document->blockCount() > ConsoleMaxLines + ConsoleTrimSlack)
+        trimConsole();
+    else if (document->blockCount() > ConsoleMaxLines && !consoleTrimTimer.isActive())
+        consoleTrimTimer.start();
     if (form->checkBox_consoleAutoscroll->isChecked()) {
         QTextCursor cursor = console->textCursor();
         cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
         console->setTextCursor(cursor);
     }
+}
+
+void MainWindow::trimConsole()
+{
+    consoleTrimTimer.stop();
+    // The document drops its oldest lines in one edit and frees their text; the limit is
+    // lifted again so that it does not trim line by line.
+    QTextDocument* document = form->console->document();
+    document->setMaximumBlockCount(ConsoleMaxLines);
+    document->setMaximumBlockCount(0);
 }
 
 void MainWindow::on_pushButton_sendUart_clicked()

@@ -7,6 +7,13 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 const QRegularExpression timedLine(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.\\d\\d\\d > (.*)$"));
@@ -35,6 +42,62 @@ bool allBlue(QTextDocument* document)
     return true;
 }
 
+// True while no process has the FIFO open for reading, nor waits to.
+bool fifoHasNoReader(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    return fd < 0 && errno == ENXIO;
+}
+
+// Looks for a reader of the FIFO all the time. A reader waits in its open until a writer
+// comes, so the look, which opens for writing, also lets it go on: the test then fails
+// instead of hanging.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString& path)
+        : thread([this, name = QFile::encodeName(path)] {
+              while (!done) {
+                  if (!fifoHasNoReader(name))
+                      readerSeen = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    ~FifoWatch()
+    {
+        done = true;
+        thread.join();
+    }
+    bool readerCame() const { return readerSeen; }
+
+private:
+    std::atomic<bool> done{false};
+    std::atomic<bool> readerSeen{false};
+    std::thread thread;
+};
+
+// Numbered lines of many lengths, each with no blank at either end: as the console shows
+// them, and as the device sends them.
+struct NumberedLines
+{
+    QStringList texts;
+    QByteArray bytes;
+};
+
+NumberedLines numberedLines(const QString& word, int count)
+{
+    NumberedLines lines;
+    for (int i = 0; i < count; ++i) {
+        lines.texts << QStringLiteral("%1 %2:").arg(word).arg(i) + QString(i % 150, QLatin1Char('.'));
+        lines.bytes += lines.texts.last().toLatin1() + '\n';
+    }
+    return lines;
+}
+
 } // namespace
 
 class UartConsoleTest : public QObject
@@ -47,6 +110,8 @@ private slots:
         qRegisterMetaType<QSerialPort::SerialPortError>();
         TestEnv::resetAppDir();
         TestEnv::installAllTables();
+        QVERIFY(scratch.isValid());
+        QCOMPARE(::mkfifo(QFile::encodeName(fifoPath()).constData(), 0600), 0);
     }
 
     void receivedLinesAreShown_data()
@@ -77,6 +142,46 @@ private slots:
         QCOMPARE(timedTexts(rig.consoleLines()), lines << QStringLiteral("end"));
         QVERIFY(allBlue(rig.form()->console->document()));
         QCOMPARE(rig.port()->bytesAvailable(), 0);
+    }
+
+    // Device text is shown as the characters it holds: never as markup, and nothing it names is
+    // loaded. A character that would start a new paragraph is replaced, so a line stays one.
+    void deviceTextIsShownAsPlainText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char* name, const QByteArray& bytes) {
+            QTest::newRow(name) << bytes << QString::fromUtf8(bytes);
+        };
+        row("bold", "<b>x</b>");
+        row("entity", "&lt;1&gt;");
+        row("image from a FIFO nobody writes", "<img src=\"" + QFile::encodeName(fifoPath()) + "\">");
+        row("image from /dev/zero", "<img src=/dev/zero>");
+        row("link", "<a href=x>y</a>");
+        row("40 nested tables", QByteArray("<table><tr><td>").repeated(40));
+        row("font", "<font color=red size=6>big</font>");
+        QTest::newRow("carriage return inside") << QByteArray("a\rb") << QStringLiteral("a\uFFFDb");
+        QTest::newRow("paragraph and line separators")
+            << QString::fromUtf8("a\u2029b\u2028c").toUtf8() << QStringLiteral("a\uFFFDb\uFFFDc");
+    }
+    void deviceTextIsShownAsPlainText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        FifoWatch fifo(fifoPath());
+        UartRig rig;
+        QVERIFY(rig.start());
+        // Laid out, markup would load what it names.
+        rig.showConsole();
+        QVERIFY(rig.open());
+        rig.form()->checkBox_consoleViewTime->setChecked(false);
+        QVERIFY(rig.line.send(bytes + "\nend\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.consoleLines().value(1), QStringLiteral("end"), 5000);
+        QCOMPARE(rig.consoleLines(), (QStringList{shown, "end"}));
+        QCOMPARE(rig.form()->console->toPlainText(), shown + QStringLiteral("\nend"));
+        QVERIFY(allBlue(rig.form()->console->document()));
+        QVERIFY(!fifo.readerCame());
+        QVERIFY(fifoHasNoReader(QFile::encodeName(fifoPath())));
     }
 
     void aLineWaitsForItsLineFeed()
@@ -117,6 +222,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(timedTexts(rig.consoleLines()), lines, 5000);
     }
 
+    // A line that arrives whole is cut the same way.
+    void aLongCompleteLineIsCut_data() { aLongLineWithoutLineFeedIsCut_data(); }
+    void aLongCompleteLineIsCut()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        UartRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.open());
+        QVERIFY(rig.line.send(bytes));
+        QTRY_COMPARE_WITH_TIMEOUT(timedTexts(rig.consoleLines()), lines, 5000);
+    }
+
     void timePrefixFollowsTheCheckBox()
     {
         UartRig rig;
@@ -151,6 +269,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.consoleLines().value(4999), QStringLiteral("5002"), 10000);
         QCOMPARE(rig.consoleLines().size(), 5000);
         QCOMPARE(rig.consoleLines().first(), QStringLiteral("3"));
+    }
+
+    // A flood of lines sent as fast as the line goes: meanwhile the console never holds more
+    // than a tenth over its cap, and it ends with the newest lines, exactly its cap, in order.
+    void aFloodKeepsTheNewestLinesInOrder()
+    {
+        UartRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.open());
+        QTextDocument* console = rig.form()->console->document();
+        int mostLines = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, console,
+                         [&] { mostLines = qMax(mostLines, console->blockCount()); });
+        watch.start(0);
+        const NumberedLines sent = numberedLines(QStringLiteral("line"), 15000);
+        QVERIFY(rig.line.feed(sent.bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(console->lastBlock().text().endsWith(QStringLiteral("> ") + sent.texts.last()),
+                                 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.consoleLines().size(), 5000, 5000);
+        QVERIFY2(mostLines <= 5500, qPrintable(QString::number(mostLines)));
+        QCOMPARE(timedTexts(rig.consoleLines()), sent.texts.mid(15000 - 5000));
+        QVERIFY(allBlue(console));
+        QCOMPARE(rig.port()->bytesAvailable(), 0);
+    }
+
+    // What the port took in while the window was too busy to look, as much as it reads ahead,
+    // is shown once it looks again, over as many passes as that takes; then the port reads on.
+    void aBacklogIsShownInFull()
+    {
+        UartRig rig;
+        QVERIFY(rig.start());
+        rig.showConsole();
+        QVERIFY(rig.open());
+        rig.form()->checkBox_consoleViewTime->setChecked(false);
+        const NumberedLines sent = numberedLines(QStringLiteral("backlog"), 20000);
+        QVERIFY(sent.bytes.size() > rig.port()->readBufferSize());
+        rig.port()->blockSignals(true);
+        QVERIFY(rig.line.feed(sent.bytes));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.port()->bytesAvailable(), rig.port()->readBufferSize(), 20000);
+        rig.port()->blockSignals(false);
+        // The notification that the blocked signals kept back.
+        emit rig.port()->readyRead();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.consoleLines().value(4999), sent.texts.last(), 60000);
+        QCOMPARE(rig.consoleLines(), sent.texts.mid(20000 - 5000));
     }
 
     void autoscroll_data()
@@ -354,6 +517,11 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY(rig.answerer.messages().isEmpty());
     }
+
+private:
+    QString fifoPath() const { return scratch.filePath(QStringLiteral("fifo")); }
+
+    QTemporaryDir scratch;
 };
 
 QTEST_MAIN(UartConsoleTest)

@@ -32,6 +32,9 @@ public:
 
     // Writes to the far end and waits until the bytes have left it.
     bool send(const QByteArray& bytes);
+    // Hands bytes to the far end, which writes them while events are processed: for more than
+    // the line holds before the program reads it.
+    bool feed(const QByteArray& bytes) { return farEnd.write(bytes) == bytes.size(); }
     // Everything the far end has received so far.
     QByteArray received() const { return incoming; }
     void clearReceived() { incoming.clear(); }

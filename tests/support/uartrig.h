@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -43,6 +44,12 @@ struct UartRig
     QSerialPort* port() const { return access().serialPort(); }
     QString statusMessage() const { return window->statusBar()->currentMessage(); }
     void clickConnect() const { form()->pushButtonOpenPort->click(); }
+    // Shows the window on the console's tab; only a shown console lays out its lines.
+    void showConsole() const
+    {
+        form()->tabWidget->setCurrentWidget(form()->tab_console);
+        window->show();
+    }
 
     QStringList consoleLines() const
     {
