@@ -8,13 +8,20 @@ struct Fault
     void (*apply)(Options& options);
 };
 
-// Late replies come after the service tool's 500 ms response time-out.
+void none(Options&) {}
+
+// Every fault is followed by a period without one. Late replies come after the service
+// tool's 500 ms response time-out.
 const Fault faults[] = {
-    {"none", [](Options&) {}},
+    {"none", none},
     {"late replies", [](Options& o) { o.delayMs = 600; }},
+    {"none", none},
     {"bad CRC", [](Options& o) { o.badCrc = true; }},
+    {"none", none},
     {"exception 4", [](Options& o) { o.readException = 4; }},
+    {"none", none},
     {"short replies", [](Options& o) { o.shortReply = true; }},
+    {"none", none},
     {"silent", [](Options& o) { o.silent = true; }},
 };
 

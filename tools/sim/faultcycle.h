@@ -6,9 +6,9 @@
 #include <cstddef>
 
 // Steps through the fault modes one period after another, for long runs against a device
-// that misbehaves now and then: no fault, late replies, bad CRCs, exception replies, short
-// replies, silence, and again from the start. Each fault is added to the options given on
-// the command line.
+// that misbehaves now and then: late replies, bad CRCs, exception replies, short replies and
+// silence, each after a period without a fault, and again from the start. Each fault is
+// added to the options given on the command line.
 class FaultCycle
 {
 public:
