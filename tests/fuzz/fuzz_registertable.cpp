@@ -56,11 +56,12 @@ int namesAskedFor(const RegisterTable::Ranges& ranges)
 
 void readBoth(const QByteArray& bytes, const QString& cfgEndName, const QString& stateStartName)
 {
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
     QBuffer rangeFile;
     rangeFile.setData(bytes);
     rangeFile.open(QIODevice::ReadOnly | QIODevice::Text);
     QTextStream rangeStream(&rangeFile);
-    rangeStream.setCodec("UTF-8");
+    rangeStream.setCodec(utf8);
     const RegisterTable::Ranges ranges = RegisterTable::inferRanges(rangeStream, cfgEndName, stateStartName);
     checkRanges(ranges);
 
