@@ -6,8 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 sanitizer_build="${RZ40_SANITIZER_BUILD:-$root/build-sanitize}"
 
 # A Debug build (assertions on) with AddressSanitizer and UndefinedBehaviorSanitizer; with
-# clang it also holds the fuzz target of the register-table readers. -O1 keeps the window fast
-# enough for the tests that compare poll rates.
+# clang it also holds the fuzz target of the register-table readers. Built at -O1, which keeps
+# the suite and the fuzzer quick.
 build_with_sanitizers() {
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
     CC=clang CXX=clang++ cmake -S "$root" -B "$sanitizer_build" -DCMAKE_BUILD_TYPE=Debug \
