@@ -12,6 +12,18 @@
 #include <QModbusClient>
 #include <QSerialPort>
 
+namespace {
+
+// The plot controller has no parent and is never deleted: it lives until the process ends.
+// Its allocation is kept in a function of its own so that a leak checker can be told about
+// this one site by name.
+Q_NEVER_INLINE GraphDrawer* createPlotController(QCustomPlot* canvas)
+{
+    return new GraphDrawer(canvas, nullptr);
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , form(new MainWindowForm)
@@ -19,7 +31,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     form->setupForm(this);
     createLanguageMenu();
-    drawer = new GraphDrawer(form->canvas, nullptr);
+    drawer = createPlotController(form->canvas);
     deviceVersion = 0;
     checkDeviceVersion(BaseFirmwareVersion);
     serialPortCheckout();

@@ -1,6 +1,7 @@
 // rz40-sim: a simulated RZ40 device, a Modbus RTU server on a serial line, with fault
 // modes and a record of every request, for testing the service tool by hand or from tests.
 
+#include "faultcycle.h"
 #include "options.h"
 #include "registermap.h"
 #include "rtuline.h"
@@ -86,7 +87,7 @@ class Simulator
 public:
     explicit Simulator(const Options& options)
         : options(options), registers(options.version, options.address),
-          started(std::chrono::steady_clock::now())
+          started(std::chrono::steady_clock::now()), faults(options, options.faultCycleMs)
     {
     }
     ~Simulator()
@@ -115,6 +116,7 @@ private:
     RegisterMap registers;
     std::FILE* recordFile = nullptr;
     std::chrono::steady_clock::time_point started;
+    FaultCycle faults;
 };
 
 bool Simulator::open(std::string& error)
@@ -136,6 +138,8 @@ int Simulator::run()
                 lineSettingsText(options).c_str(), options.address, options.version);
     std::fflush(stdout);
     while (!stopRequested) {
+        if (faults.advance(options))
+            std::fprintf(stderr, "rz40-sim: fault mode: %s\n", faults.currentName());
         Frame request;
         switch (line.receive(request, 200)) {
         case RtuLine::Status::Request:

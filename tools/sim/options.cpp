@@ -35,6 +35,7 @@ const IntOption intOptions[] = {
     {"--exception", &Options::readException, 1, 255},
     {"--write-exception", &Options::writeException, 1, 255},
     {"--delay", &Options::delayMs, 0, 600000},
+    {"--fault-cycle", &Options::faultCycleMs, 100, 3600000},
 };
 
 struct FlagOption
@@ -135,7 +136,7 @@ void printUsage(std::FILE* out)
         "usage: rz40-sim --port PATH [--baud N] [--parity N|E|O] [--data-bits N] [--stop-bits N]\n"
         "                [--address A] [--version N] [--silent] [--silent-reads] [--exception CODE]\n"
         "                [--write-exception CODE] [--delay MS] [--bad-crc] [--short-reply]\n"
-        "                [--record FILE]\n"
+        "                [--fault-cycle MS] [--record FILE]\n"
         "\n"
         "Simulates an RZ40 device as a Modbus RTU server on the serial port PATH\n"
         "(defaults: 115200 8N1, address 1, firmware version 15) until SIGINT or SIGTERM.\n"
@@ -152,6 +153,10 @@ void printUsage(std::FILE* out)
         "  --delay MS             wait MS milliseconds before each reply\n"
         "  --bad-crc              send every reply with a wrong CRC\n"
         "  --short-reply          answer reads with fewer registers than asked (at most 10)\n"
+        "  --fault-cycle MS       every MS milliseconds switch to the next fault mode of the cycle\n"
+        "                         --delay 600, --bad-crc, --exception 4, --short-reply, --silent,\n"
+        "                         each after MS without a fault and added to the options given;\n"
+        "                         says so on stderr\n"
         "  --record FILE          append one line per received request, for any server address:\n"
         "                           <server address> <function> <start address> <quantity> [values...]\n"
         "                         all decimal; values only for writes (0x06: quantity 1 and the\n"

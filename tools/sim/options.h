@@ -20,6 +20,7 @@ struct Options
     int delayMs = 0;
     bool badCrc = false;
     bool shortReply = false;
+    int faultCycleMs = 0; // 0: the fault modes stay as given
     std::string recordPath;
     bool help = false;
 };
