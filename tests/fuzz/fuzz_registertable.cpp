@@ -17,8 +17,6 @@
 
 namespace {
 
-// The longest name the name reader may hand out; 0 leaves name lengths unchecked.
-constexpr int MaxNameLength = 0;
 
 // How many names to ask for when the ranges are incomplete and the window would not ask.
 constexpr int NamesWithoutRanges = 64;
@@ -78,10 +76,8 @@ void readBoth(const QByteArray& bytes, const QString& cfgEndName, const QString&
     QTextStream nameStream(&nameFile); // the locale codec, UTF-8, as in the window
     RegisterTable::readNames(nameStream, names);
     require(names.size() == count, "the names list is as long as asked");
-    if (MaxNameLength > 0) {
-        for (const QString& name : qAsConst(names))
-            require(name.size() <= MaxNameLength, "no name is longer than the bound");
-    }
+    for (const QString& name : qAsConst(names))
+        require(name.size() <= RegisterTable::MaxFieldLength, "no name is longer than the bound");
 }
 
 } // namespace
