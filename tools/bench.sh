@@ -23,7 +23,7 @@ cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/de
 details="$build/bench-details.txt"
 : >"$details"
 
-programs=(rz40-bench-console rz40-bench-polling rz40-bench-plot rz40-bench-csv rz40-bench-startup)
+programs=(rz40-bench-console rz40-bench-polling rz40-bench-plot rz40-bench-csv rz40-bench-tables rz40-bench-startup)
 failed=()
 
 # Runs one program: its figure lines go to stdout, everything else to the details file.

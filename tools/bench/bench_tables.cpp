@@ -1,6 +1,7 @@
 // Register-table files with very long lines: how long the readers take on a file that is one
 // long name against a file of the same size in short lines, how much memory a read of the long
-// line adds, and what the name costs a polling window. Prints one "NAME VALUE" line per figure.
+// line adds, and what the name costs a polling window. Prints one "NAME VALUE" line per figure
+// on stdout, each a ratio of two things measured in this run, and the raw numbers on stderr.
 #include "linkrig.h"
 #include "testenv.h"
 
@@ -24,9 +25,14 @@ namespace {
 constexpr int FileBytes = 20 << 20;
 constexpr int MeasureMs = 2000;
 
-void print(const char* name, double value)
+void figure(const char* name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+void detail(const char* name, double value)
+{
+    std::fprintf(stderr, "  %-40s %10.2f\n", name, value);
 }
 
 long peakRssKb()
@@ -165,12 +171,12 @@ int main(int argc, char* argv[])
     const long rssBounded = peakRssKb();
     const double wholeMs = wholeLineReadMs(longLine);
     const long rssWhole = peakRssKb();
-    print("read_ms_20MB_short_lines", shortMs);
-    print("read_ms_20MB_one_name", longMs);
-    print("read_one_name_to_short_lines_ratio", longMs / shortMs);
-    print("whole_line_read_ms_20MB_one_name", wholeMs);
-    print("peak_rss_growth_kb_reading_one_name", double(rssBounded - rssBefore));
-    print("peak_rss_growth_kb_whole_line_reading", double(rssWhole - rssBounded));
+    detail("read ms, 20 MB of short lines", shortMs);
+    detail("read ms, 20 MB one name", longMs);
+    figure("table-read-long-line", longMs / shortMs);
+    detail("whole-line read ms, 20 MB one name", wholeMs);
+    detail("peak RSS growth KB, reading one name", double(rssBounded - rssBefore));
+    detail("peak RSS growth KB, whole-line reading", double(rssWhole - rssBounded));
     QFile::remove(shortLines);
 
     {
@@ -179,8 +185,9 @@ int main(int argc, char* argv[])
         QFile::remove(TestEnv::appPath(QStringLiteral("Tables/table_ru_15.rgt")));
         QFile::rename(longLine, TestEnv::appPath(QStringLiteral("Tables/table_ru_15.rgt")));
         const double longName = windowLoadMs();
-        print("window_load_ms_shipped_table", shipped);
-        print("window_load_ms_20MB_name", longName);
+        detail("window load ms, shipped table", shipped);
+        detail("window load ms, 20 MB name", longName);
+        figure("table-load-long-name", longName / shipped);
     }
 
     TestEnv::installTable(QStringLiteral("table_ru_15.rgt"));
@@ -193,9 +200,9 @@ int main(int argc, char* argv[])
     const double shippedRate = pollsPerSecond(rig);
     writeTable(TestEnv::appPath(QStringLiteral("Tables/table_ru_15.rgt")), 16, 1 << 20);
     const double longNameRate = pollsPerSecond(rig);
-    print("polls_per_s_shipped_table", shippedRate);
-    print("polls_per_s_1MB_name", longNameRate);
-    print("polls_1MB_name_to_shipped_ratio", longNameRate / shippedRate);
+    detail("polls/s, shipped table", shippedRate);
+    detail("polls/s, 1 MB name", longNameRate);
+    figure("table-poll-long-name", longNameRate / shippedRate);
     TestEnv::resetAppDir();
     return 0;
 }
