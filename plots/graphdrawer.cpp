@@ -7,8 +7,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QTextStream>
 #include <QTime>
+#include <QTimer>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -25,9 +29,73 @@ constexpr int DisplacementSeries = 8;
 // The context menu's top-left corner sits this far right of and below the pointer.
 const QPoint MenuOffset(10, 10);
 
-QString cell(const QVector<double>& column, int row, int precision)
+// While replies stream in, a drawing waits at least a display frame after the previous one
+// and at least this many times as long as that one took, so that drawing takes about
+// 1/DrawingShareDivisor of the GUI thread at most however many points the curves hold; but
+// never longer than MaxReplotDelayMs.
+constexpr qint64 FrameMs = 16;
+constexpr qint64 DrawingShareDivisor = 20;
+constexpr qint64 MaxReplotDelayMs = 1000;
+
+// The CSV files are written in pieces of about this size.
+constexpr int CsvChunkBytes = 1 << 20;
+
+constexpr quint64 powerOfTen(int n)
 {
-    return row < column.size() ? QString::number(column[row], 'f', precision) : QString();
+    return n == 0 ? 1 : 10 * powerOfTen(n - 1);
+}
+
+// QString::number(v, 'f', Decimals) without its allocations, for the values it can decide
+// exactly: Qt rounds the exact binary value half away from zero and puts a minus sign before
+// every negative value but -0. The product |v| * 10^Decimals is off by at most half an ulp,
+// so unless it lies within an ulp of a half it rounds the same way as the exact value. Values
+// near a tie, out of range or not finite are left to Qt; returns false for them.
+template <int Decimals>
+bool appendFixedFast(QByteArray& out, double v)
+{
+    constexpr quint64 scale = powerOfTen(Decimals);
+    const double magnitude = std::fabs(v);
+    // Keeps the scaled value below 2^53, where its fraction is exact.
+    if (!(magnitude < 9.0e15 / double(scale)))
+        return false;
+    const double scaled = magnitude * double(scale);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52)
+        return false;
+    const quint64 rounded = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+
+    char text[32];
+    char* end = text;
+    if (v < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, rounded / scale).ptr;
+    if (Decimals > 0) {
+        static const char digitPairs[] = "0001020304050607080910111213141516171819"
+                                         "2021222324252627282930313233343536373839"
+                                         "4041424344454647484950515253545556575859"
+                                         "6061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
+        *end++ = '.';
+        auto rest = quint32(rounded % scale);
+        for (int i = Decimals - 2; i >= 0; i -= 2) {
+            std::memcpy(end + i, digitPairs + 2 * (rest % 100), 2);
+            rest /= 100;
+        }
+        end += Decimals;
+    }
+    out.append(text, int(end - text));
+    return true;
+}
+
+template <int Decimals>
+void appendCell(QByteArray& out, const QVector<double>& column, int row)
+{
+    if (row >= column.size())
+        return;
+    const double v = column[row];
+    if (!appendFixedFast<Decimals>(out, v))
+        out += QString::number(v, 'f', Decimals).toLatin1();
 }
 
 QString programFolder(const char* name)
@@ -44,11 +112,18 @@ void ensureFolder(const QString& path)
 
 } // namespace
 
-QString csvRow(const PlotSeries& x, const PlotSeries& y, const PlotSeries& z, const PlotSeries& m, int row)
+void appendCsvRow(QByteArray& out, const PlotSeries& x, const PlotSeries& y, const PlotSeries& z,
+                  const PlotSeries& m, int row)
 {
-    return QStringList{cell(x.keys, row, 0), cell(x.values, row, 8), cell(y.values, row, 8),
-                       cell(z.values, row, 8), cell(m.values, row, 8)}
-        .join(QLatin1Char(','));
+    appendCell<0>(out, x.keys, row);
+    out += ',';
+    appendCell<8>(out, x.values, row);
+    out += ',';
+    appendCell<8>(out, y.values, row);
+    out += ',';
+    appendCell<8>(out, z.values, row);
+    out += ',';
+    appendCell<8>(out, m.values, row);
 }
 
 GraphDrawer::GraphDrawer(QCustomPlot* plot, QWidget* parent)
@@ -64,6 +139,13 @@ GraphDrawer::GraphDrawer(QCustomPlot* plot, QWidget* parent)
     plot->legend->setVisible(true);
     plot->setInteraction(QCP::iRangeDrag, true);
     plot->setInteraction(QCP::iRangeZoom, true);
+
+    // The wheel zoom is the library's own; bring a due drawing forward for it like the others.
+    connect(plot, &QCustomPlot::mouseWheel, this, &GraphDrawer::replotIfDue);
+    replotTimer = new QTimer(plot);
+    replotTimer->setSingleShot(true);
+    connect(replotTimer, &QTimer::timeout, this, &GraphDrawer::replotNow);
+    drawClock.start();
 }
 
 GraphDrawer::~GraphDrawer() = default;
@@ -91,10 +173,8 @@ void GraphDrawer::plotQuantity(QString quantity)
         return;
 
     plot->yAxis->setLabel(chosen.axisLabel);
-    for (int axis = 0; axis < 3; ++axis) {
-        const PlotSeries& s = series[static_cast<size_t>(chosen.firstSeries + axis)];
-        plot->graph(axis)->setData(s.keys, s.values, false);
-    }
+    for (int axis = 0; axis < 3; ++axis)
+        showSeries(axis, chosen.firstSeries + axis);
     plot->xAxis->setLabel(tr("Время T [с]"));
     plot->graph(0)->setPen(QPen(Qt::blue));
     plot->graph(0)->setName(tr("Ось X"));
@@ -102,8 +182,146 @@ void GraphDrawer::plotQuantity(QString quantity)
     plot->graph(1)->setName(tr("Ось Y"));
     plot->graph(2)->setPen(QPen(Qt::black));
     plot->graph(2)->setName(tr("Ось Z"));
-    plot->rescaleAxes(false);
+    fitAxesToShownData();
+    requestReplot();
+}
+
+namespace {
+
+// Whether the keys rise strictly from index from - 1 (from 0 when from is 0) up to index to.
+bool strictlyAscending(const QVector<double>& keys, int from, int to)
+{
+    for (int i = qMax(from, 1); i < to; ++i) {
+        if (!(keys[i - 1] < keys[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Gives the graph the series' points. Poll counts only grow, so the graph usually holds the
+// start of the same series already and only the new points are added; a series whose keys do
+// not rise strictly is handed over whole, to be sorted by the library as it always was.
+void GraphDrawer::showSeries(int graph, int seriesIndex)
+{
+    const PlotSeries& s = series[static_cast<size_t>(seriesIndex)];
+    const int n = qMin(s.keys.size(), s.values.size());
+    ShownSeries& state = shown[static_cast<size_t>(graph)];
+    QCPGraph* g = plot->graph(graph);
+    const bool continues = state.series == seriesIndex && state.count <= n && g->dataCount() == state.count;
+    if (continues && strictlyAscending(s.keys, state.count, n)) {
+        if (n > state.count) {
+            const int added = n - state.count;
+            g->addData(s.keys.mid(state.count, added), s.values.mid(state.count, added), true);
+            state.include(s, state.count, n);
+        }
+        return;
+    }
+    state = ShownSeries();
+    if (strictlyAscending(s.keys, 0, n)) {
+        g->setData(s.keys, s.values, true);
+        state.series = seriesIndex;
+        state.include(s, 0, n);
+    } else {
+        g->setData(s.keys, s.values, false);
+    }
+}
+
+// The ranges over points [from, to) taken into account the way QCPDataContainer finds them:
+// keys from the first to the last point with a value, values without NaN, the first of equal
+// extremes kept.
+void GraphDrawer::ShownSeries::include(const PlotSeries& s, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        const double value = s.values[i];
+        if (qIsNaN(value))
+            continue;
+        const double key = s.keys[i];
+        if (!haveKeyRange)
+            keyRange.lower = key;
+        keyRange.upper = key;
+        haveKeyRange = true;
+        if (value < valueRange.lower || !haveValueRange)
+            valueRange.lower = value;
+        if (value > valueRange.upper || !haveValueRange)
+            valueRange.upper = value;
+        haveValueRange = true;
+    }
+    count = to;
+}
+
+// rescaleAxes(false) without scanning every point: the key and value ranges of the graphs
+// whose points are known come from their running ranges.
+void GraphDrawer::fitAxesToShownData()
+{
+    const bool linear = plot->xAxis->scaleType() == QCPAxis::stLinear && plot->yAxis->scaleType() == QCPAxis::stLinear;
+    if (!linear || plot->plottableCount() != 3) {
+        plot->rescaleAxes(false);
+        return;
+    }
+    fitAxis(plot->xAxis, true);
+    fitAxis(plot->yAxis, false);
+}
+
+// As QCPAxis::rescale does it for one axis, over the three graphs in their order.
+void GraphDrawer::fitAxis(QCPAxis* axis, bool keys)
+{
+    QCPRange newRange;
+    bool haveRange = false;
+    for (int i = 0; i < 3; ++i) {
+        const ShownSeries& state = shown[static_cast<size_t>(i)];
+        bool found = false;
+        QCPRange range;
+        if (state.series >= 0) {
+            found = keys ? state.haveKeyRange : state.haveValueRange;
+            range = keys ? state.keyRange : state.valueRange;
+        } else if (keys) {
+            range = plot->graph(i)->getKeyRange(found, QCP::sdBoth);
+        } else {
+            range = plot->graph(i)->getValueRange(found, QCP::sdBoth);
+        }
+        if (!found)
+            continue;
+        if (haveRange)
+            newRange.expand(range);
+        else
+            newRange = range;
+        haveRange = true;
+    }
+    if (!haveRange)
+        return;
+    if (!QCPRange::validRange(newRange)) {
+        // Constant data: keep the present width, centred on the data.
+        const double center = (newRange.lower + newRange.upper) * 0.5;
+        newRange.lower = center - axis->range().size() / 2.0;
+        newRange.upper = center + axis->range().size() / 2.0;
+    }
+    axis->setRange(newRange);
+}
+
+// A burst of replies costs one drawing: the next one comes with the next pass of the event
+// loop, or later when the previous drawing was recent or slow (see DrawingShareDivisor).
+void GraphDrawer::requestReplot()
+{
+    if (replotTimer->isActive())
+        return;
+    replotTimer->start(int(qBound<qint64>(0, nextReplotAtMs - drawClock.elapsed(), MaxReplotDelayMs)));
+}
+
+void GraphDrawer::replotIfDue()
+{
+    if (replotTimer->isActive())
+        replotNow();
+}
+
+void GraphDrawer::replotNow()
+{
+    replotTimer->stop();
+    const qint64 started = drawClock.elapsed();
     plot->replot(QCustomPlot::rpRefreshHint);
+    const auto took = qint64(std::ceil(plot->replotTime(false)));
+    nextReplotAtMs = started + qMax(FrameMs, DrawingShareDivisor * took);
 }
 
 void GraphDrawer::clearCanvas()
@@ -112,12 +330,19 @@ void GraphDrawer::clearCanvas()
         s.keys.clear();
         s.values.clear();
     }
-    plot->replot(QCustomPlot::rpRefreshHint);
+    // The graphs keep their points until the next drawing, but no longer start a series.
+    for (ShownSeries& state : shown)
+        state.series = -1;
+    replotNow();
     plot->update();
 }
 
+// A drawing that is still due would lay the plot out anew; the mouse slots bring it forward
+// so that pixel positions convert with the layout of what is shown. The library handles the
+// mouse only after these signals.
 void GraphDrawer::slotMousePress(QMouseEvent* event)
 {
+    replotIfDue();
     if (event->button() != Qt::MiddleButton)
         return;
     plot->setCursor(Qt::ClosedHandCursor);
@@ -130,6 +355,7 @@ void GraphDrawer::slotMousePress(QMouseEvent* event)
 
 void GraphDrawer::slotMouseMove(QMouseEvent* event)
 {
+    replotIfDue();
     if (!dragActive)
         return;
     QCPAxisRect* rect = plot->axisRect(0);
@@ -146,11 +372,12 @@ void GraphDrawer::slotMouseMove(QMouseEvent* event)
         const double d = vertical->pixelToCoord(dragStartPos.y()) - vertical->pixelToCoord(pos.y());
         vertical->setRange(dragStartYRange.lower + d, dragStartYRange.upper - d);
     }
-    plot->replot(QCustomPlot::rpRefreshHint);
+    replotNow();
 }
 
 void GraphDrawer::slotMouseRelease(QMouseEvent* event)
 {
+    replotIfDue();
     if (event->button() == Qt::RightButton) {
         showContextMenu(event->pos());
     } else if (event->button() == Qt::MiddleButton) {
@@ -161,6 +388,7 @@ void GraphDrawer::slotMouseRelease(QMouseEvent* event)
 
 void GraphDrawer::slotMouseDoubleClick(QMouseEvent* /*event*/)
 {
+    replotIfDue();
 }
 
 void GraphDrawer::showContextMenu(const QPoint& pos)
@@ -178,7 +406,7 @@ void GraphDrawer::showContextMenu(const QPoint& pos)
 void GraphDrawer::restoreSize()
 {
     plot->rescaleAxes(false);
-    plot->replot(QCustomPlot::rpRefreshHint);
+    replotNow();
 }
 
 GraphDrawer::TimeStamp GraphDrawer::currentTimeStamp()
@@ -243,15 +471,23 @@ bool GraphDrawer::writeCsv(const QString& path, int firstSeries, bool withHeader
     const PlotSeries& y = seriesAt(firstSeries + 1);
     const PlotSeries& z = seriesAt(firstSeries + 2);
     const PlotSeries& m = seriesAt(firstSeries + 3);
-    QTextStream out(&file);
+    QByteArray chunk;
+    chunk.reserve(CsvChunkBytes + 1024);
     if (withHeader)
-        out << "time,X,Y,Z,M\n";
-    for (int row = 0; row < z.values.size(); ++row)
-        out << csvRow(x, y, z, m, row) << '\n';
-    out.flush();
-    const bool streamed = out.status() == QTextStream::Ok;
+        chunk += "time,X,Y,Z,M\n";
+    bool written = true;
+    for (int row = 0; row < z.values.size() && written; ++row) {
+        appendCsvRow(chunk, x, y, z, m, row);
+        chunk += '\n';
+        if (chunk.size() >= CsvChunkBytes) {
+            written = file.write(chunk) == chunk.size();
+            chunk.truncate(0);
+        }
+    }
+    if (written && !chunk.isEmpty())
+        written = file.write(chunk) == chunk.size();
     file.close();
-    return streamed && file.error() == QFileDevice::NoError;
+    return written && file.error() == QFileDevice::NoError;
 }
 
 void GraphDrawer::reportExport(const QStringList& failedFiles, const QString& successText)
