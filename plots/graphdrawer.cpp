@@ -40,62 +40,83 @@ constexpr qint64 MaxReplotDelayMs = 1000;
 // The CSV files are written in pieces of about this size.
 constexpr int CsvChunkBytes = 1 << 20;
 
-constexpr quint64 powerOfTen(int n)
+constexpr quint32 powerOfTen(int n)
 {
     return n == 0 ? 1 : 10 * powerOfTen(n - 1);
 }
 
-// QString::number(v, 'f', Decimals) without its allocations, for the values it can decide
-// exactly: Qt rounds the exact binary value half away from zero and puts a minus sign before
-// every negative value but -0. The product |v| * 10^Decimals is off by at most half an ulp,
-// so unless it lies within an ulp of a half it rounds the same way as the exact value. Values
-// near a tie, out of range or not finite are left to Qt; returns false for them.
-template <int Decimals>
-bool appendFixedFast(QByteArray& out, double v)
-{
-    constexpr quint64 scale = powerOfTen(Decimals);
-    const double magnitude = std::fabs(v);
-    // Keeps the scaled value below 2^53, where its fraction is exact.
-    if (!(magnitude < 9.0e15 / double(scale)))
-        return false;
-    const double scaled = magnitude * double(scale);
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52)
-        return false;
-    const quint64 rounded = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+const char DigitPairs[] = "0001020304050607080910111213141516171819"
+                          "2021222324252627282930313233343536373839"
+                          "4041424344454647484950515253545556575859"
+                          "6061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
 
-    char text[32];
-    char* end = text;
-    if (v < 0)
-        *end++ = '-';
-    end = std::to_chars(end, text + sizeof text, rounded / scale).ptr;
-    if (Decimals > 0) {
-        static const char digitPairs[] = "0001020304050607080910111213141516171819"
-                                         "2021222324252627282930313233343536373839"
-                                         "4041424344454647484950515253545556575859"
-                                         "6061626364656667686970717273747576777879"
-                                         "8081828384858687888990919293949596979899";
-        *end++ = '.';
-        auto rest = quint32(rounded % scale);
-        for (int i = Decimals - 2; i >= 0; i -= 2) {
-            std::memcpy(end + i, digitPairs + 2 * (rest % 100), 2);
-            rest /= 100;
-        }
-        end += Decimals;
+// A number as QString::number(v, 'f', Decimals) writes it: Qt rounds the exact binary value
+// half away from zero and puts a minus sign before every negative value but -0. `exact` is
+// false where this cannot be decided cheaply (near a rounding tie, at 1e15 and beyond, not
+// finite); such values are left to Qt. The fraction of |v| is exact and its product with
+// 10^Decimals is off by at most half an ulp, so unless that product lies within an ulp of a
+// half it rounds as the exact value does.
+struct FixedPoint
+{
+    quint64 whole = 0;
+    quint32 decimals = 0;
+    bool negative = false;
+    bool exact = false;
+};
+
+template <int Decimals>
+Q_ALWAYS_INLINE FixedPoint toFixed(double v)
+{
+    constexpr quint32 scale = powerOfTen(Decimals);
+    FixedPoint f;
+    const double magnitude = std::fabs(v);
+    const bool inRange = magnitude < 1e15;
+    const double m = inRange ? magnitude : 0.0;
+    // Signed conversions: one instruction each, and the values fit.
+    const auto whole = qint64(m);
+    const double scaled = (m - double(whole)) * double(scale);
+    const auto truncated = qint32(scaled);
+    const double fraction = scaled - double(truncated);
+    const quint32 decimals = quint32(truncated) + (fraction > 0.5 ? 1 : 0);
+    const bool carry = decimals == scale;
+    f.whole = quint64(whole) + (carry ? 1 : 0);
+    f.decimals = carry ? 0 : decimals;
+    f.negative = v < 0;
+    f.exact = inRange && std::fabs(fraction - 0.5) > scaled * 0x1p-52;
+    return f;
+}
+
+Q_ALWAYS_INLINE char* writeWhole(char* out, quint64 n)
+{
+    if (n < 10) {
+        *out = char('0' + n);
+        return out + 1;
     }
-    out.append(text, int(end - text));
-    return true;
+    if (n < 100) {
+        std::memcpy(out, DigitPairs + 2 * n, 2);
+        return out + 2;
+    }
+    return std::to_chars(out, out + 20, n).ptr;
 }
 
 template <int Decimals>
-void appendCell(QByteArray& out, const QVector<double>& column, int row)
+Q_ALWAYS_INLINE char* writeFixed(char* out, const FixedPoint& f)
 {
-    if (row >= column.size())
-        return;
-    const double v = column[row];
-    if (!appendFixedFast<Decimals>(out, v))
-        out += QString::number(v, 'f', Decimals).toLatin1();
+    if (f.negative)
+        *out++ = '-';
+    out = writeWhole(out, f.whole);
+    if (Decimals == 8) {
+        *out++ = '.';
+        const quint32 high = f.decimals / 10000;
+        const quint32 low = f.decimals % 10000;
+        std::memcpy(out, DigitPairs + 2 * (high / 100), 2);
+        std::memcpy(out + 2, DigitPairs + 2 * (high % 100), 2);
+        std::memcpy(out + 4, DigitPairs + 2 * (low / 100), 2);
+        std::memcpy(out + 6, DigitPairs + 2 * (low % 100), 2);
+        out += 8;
+    }
+    return out;
 }
 
 QString programFolder(const char* name)
@@ -110,10 +131,33 @@ void ensureFolder(const QString& path)
         dir.mkpath(QStringLiteral("."));
 }
 
-} // namespace
+template <int Decimals>
+void appendCell(QByteArray& out, const QVector<double>& column, int row)
+{
+    if (row >= column.size())
+        return;
+    const FixedPoint f = toFixed<Decimals>(column[row]);
+    if (!f.exact) {
+        out += QString::number(column[row], 'f', Decimals).toLatin1();
+        return;
+    }
+    char text[32];
+    out.append(text, int(writeFixed<Decimals>(text, f) - text));
+}
 
-void appendCsvRow(QByteArray& out, const PlotSeries& x, const PlotSeries& y, const PlotSeries& z,
-                  const PlotSeries& m, int row)
+// Whether the keys rise strictly from index from - 1 (from 0 when from is 0) up to index to.
+bool strictlyAscending(const QVector<double>& keys, int from, int to)
+{
+    for (int i = qMax(from, 1); i < to; ++i) {
+        if (!(keys[i - 1] < keys[i]))
+            return false;
+    }
+    return true;
+}
+
+// A row with a cell missing or left to Qt.
+void appendCsvRowByCells(QByteArray& out, const PlotSeries& x, const PlotSeries& y, const PlotSeries& z,
+                         const PlotSeries& m, int row)
 {
     appendCell<0>(out, x.keys, row);
     out += ',';
@@ -124,6 +168,40 @@ void appendCsvRow(QByteArray& out, const PlotSeries& x, const PlotSeries& y, con
     appendCell<8>(out, z.values, row);
     out += ',';
     appendCell<8>(out, m.values, row);
+}
+
+} // namespace
+
+void appendCsvRow(QByteArray& out, const PlotSeries& x, const PlotSeries& y, const PlotSeries& z,
+                  const PlotSeries& m, int row)
+{
+    if (row >= x.keys.size() || row >= x.values.size() || row >= y.values.size() || row >= z.values.size()
+        || row >= m.values.size()) {
+        appendCsvRowByCells(out, x, y, z, m, row);
+        return;
+    }
+    // The five cells are decided before any is written, so that the work on them can overlap.
+    const FixedPoint key = toFixed<0>(x.keys[row]);
+    const FixedPoint vx = toFixed<8>(x.values[row]);
+    const FixedPoint vy = toFixed<8>(y.values[row]);
+    const FixedPoint vz = toFixed<8>(z.values[row]);
+    const FixedPoint vm = toFixed<8>(m.values[row]);
+    if (!(key.exact && vx.exact && vy.exact && vz.exact && vm.exact)) {
+        appendCsvRowByCells(out, x, y, z, m, row);
+        return;
+    }
+    // Five cells of at most 1 + 15 + 1 + 8 characters and four commas.
+    char text[5 * 25 + 4];
+    char* end = writeFixed<0>(text, key);
+    *end++ = ',';
+    end = writeFixed<8>(end, vx);
+    *end++ = ',';
+    end = writeFixed<8>(end, vy);
+    *end++ = ',';
+    end = writeFixed<8>(end, vz);
+    *end++ = ',';
+    end = writeFixed<8>(end, vm);
+    out.append(text, int(end - text));
 }
 
 GraphDrawer::GraphDrawer(QCustomPlot* plot, QWidget* parent)
@@ -185,20 +263,6 @@ void GraphDrawer::plotQuantity(QString quantity)
     fitAxesToShownData();
     requestReplot();
 }
-
-namespace {
-
-// Whether the keys rise strictly from index from - 1 (from 0 when from is 0) up to index to.
-bool strictlyAscending(const QVector<double>& keys, int from, int to)
-{
-    for (int i = qMax(from, 1); i < to; ++i) {
-        if (!(keys[i - 1] < keys[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 // Gives the graph the series' points. Poll counts only grow, so the graph usually holds the
 // start of the same series already and only the new points are added; a series whose keys do
