@@ -72,8 +72,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Back-to-back reads of the status range by a client that does nothing else.
-double bareClientRate(const QString& port, StatusRange range)
+// Reads of the status range by a client that does nothing else: back to back, or at ticks
+// of a 1 ms timer whenever no reply is awaited, as the window polls. The second shows what
+// the timer alone costs.
+enum class Pacing { BackToBack, OnTicks };
+
+double bareClientRate(const QString& port, StatusRange range, Pacing pacing = Pacing::BackToBack)
 {
     QModbusRtuSerialMaster client;
     client.setConnectionParameter(QModbusDevice::SerialPortNameParameter, port);
@@ -86,23 +90,34 @@ double bareClientRate(const QString& port, StatusRange range)
         return 0;
     }
     int replies = 0;
+    bool awaiting = false;
     QElapsedTimer clock;
     std::function<void()> next = [&] {
+        if (awaiting || clock.elapsed() >= MeasureMs)
+            return;
         QModbusReply* reply =
             client.sendReadRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, range.start, quint16(range.count)), 1);
         if (!reply)
             return;
+        awaiting = true;
         QObject::connect(reply, &QModbusReply::finished, &client, [&, reply] {
             reply->deleteLater();
+            awaiting = false;
             if (reply->error() == QModbusDevice::NoError)
                 ++replies;
-            if (clock.elapsed() < MeasureMs)
+            if (pacing == Pacing::BackToBack)
                 next();
         });
     };
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &client, next);
     clock.start();
-    next();
+    if (pacing == Pacing::OnTicks)
+        ticks.start(1);
+    else
+        next();
     runFor(MeasureMs + 200);
+    ticks.stop();
     client.disconnectDevice();
     return replies * 1000.0 / MeasureMs;
 }
@@ -142,16 +157,18 @@ void showWindow(MainWindow& window, QWidget* tab)
         fail("the window is not shown");
 }
 
-// Alternating rounds of two measurements; returns the two medians.
-std::pair<double, double> alternate(const std::function<double()>& first, const std::function<double()>& second)
+// Alternating rounds of the measurements; returns their medians in the same order.
+std::vector<double> alternate(const std::vector<std::function<double()>>& measurements)
 {
-    std::vector<double> a;
-    std::vector<double> b;
+    std::vector<std::vector<double>> rates(measurements.size());
     for (int round = 0; round < Rounds; ++round) {
-        a.push_back(first());
-        b.push_back(second());
+        for (std::size_t i = 0; i < measurements.size(); ++i)
+            rates[i].push_back(measurements[i]());
     }
-    return {median(a), median(b)};
+    std::vector<double> medians;
+    for (const std::vector<double>& one : rates)
+        medians.push_back(median(one));
+    return medians;
 }
 
 // Points as an hour of polling would have left them: the simulator's slowly moving levels
@@ -172,6 +189,15 @@ void preloadSeries(GraphDrawer& drawer)
             ref.values->append(double(float(value)));
         }
     }
+}
+
+// Bare client back to back, window, bare client on 1 ms ticks.
+void reportRates(const char* line, const std::vector<double>& rates)
+{
+    std::fprintf(stderr,
+                 "%s: bare client %.1f polls/s, window on the status tab %.1f polls/s, bare client on 1 ms timer "
+                 "ticks %.1f polls/s (%.3f of back to back)\n",
+                 line, rates[0], rates[1], rates[2], rates[2] / rates[0]);
 }
 
 void printFigure(const char* name, double value)
@@ -232,29 +258,28 @@ bool measureUnpaced()
     const StatusRange range = statusRange(window);
     const QString port = rig.device.portName();
 
-    const auto [bare, statusTab] =
-        alternate([&] { return bareClientRate(port, range); }, [&] { return windowRate(window); });
-    std::fprintf(stderr, "plain pty: bare client %.1f polls/s, window on the status tab %.1f polls/s\n", bare,
-                 statusTab);
-    printFigure("poll-overhead", statusTab / bare);
+    const std::vector<double> rates = alternate({[&] { return bareClientRate(port, range); },
+                                                 [&] { return windowRate(window); },
+                                                 [&] { return bareClientRate(port, range, Pacing::OnTicks); }});
+    reportRates("plain pty", rates);
+    printFigure("poll-overhead", rates[1] / rates[0]);
 
     GraphDrawer& drawer = *rig.access().drawer();
     preloadSeries(drawer);
     form->tabWidget->setCurrentWidget(form->tab_plot);
     drawer.plotQuantity(form->comboBox_vibroparameter->currentText());
     runFor(200);
-    const auto [plottingOff, plottingOn] = alternate(
-        [&] {
-            form->checkBox_need_to_plot->setChecked(false);
-            return windowRate(window);
-        },
-        [&] {
-            form->checkBox_need_to_plot->setChecked(true);
-            return windowRate(window);
-        });
+    const std::vector<double> plotting = alternate({[&] {
+                                                        form->checkBox_need_to_plot->setChecked(false);
+                                                        return windowRate(window);
+                                                    },
+                                                    [&] {
+                                                        form->checkBox_need_to_plot->setChecked(true);
+                                                        return windowRate(window);
+                                                    }});
     std::fprintf(stderr, "plot tab, %d points a series: plotting off %.1f polls/s, plotting on %.1f polls/s\n",
-                 PreloadedPoints, plottingOff, plottingOn);
-    printFigure("poll-plotting", plottingOn / plottingOff);
+                 PreloadedPoints, plotting[0], plotting[1]);
+    printFigure("poll-plotting", plotting[1] / plotting[0]);
     return true;
 }
 
@@ -268,11 +293,11 @@ bool measurePaced()
     showWindow(window, MainWindowTestAccess(window).form()->tab_data);
     windowRate(window);
     const StatusRange range = statusRange(window);
-    const auto [bare, statusTab] =
-        alternate([&] { return bareClientRate(device.programEnd, range); }, [&] { return windowRate(window); });
-    std::fprintf(stderr, "paced 115200 8N1: bare client %.1f polls/s, window on the status tab %.1f polls/s\n", bare,
-                 statusTab);
-    printFigure("poll-overhead-paced", statusTab / bare);
+    const std::vector<double> rates = alternate({[&] { return bareClientRate(device.programEnd, range); },
+                                                 [&] { return windowRate(window); },
+                                                 [&] { return bareClientRate(device.programEnd, range, Pacing::OnTicks); }});
+    reportRates("paced 115200 8N1", rates);
+    printFigure("poll-overhead-paced", rates[1] / rates[0]);
     return true;
 }
 
