@@ -484,10 +484,9 @@ private slots:
         QTableWidget* status = access.form()->tableStatus;
         for (int row = 1; row < status->rowCount(); ++row)
             status->item(row, 2)->setData(Qt::DisplayRole, QStringLiteral("-123456.789"));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(status->columnViewportPosition(2) + status->columnWidth(2), status->viewport()->width());
         const int names = status->columnWidth(1);
         const int values = status->columnWidth(2);
-        QCOMPARE(status->columnViewportPosition(2) + values, status->viewport()->width());
 
         QHeaderView* header = status->horizontalHeader();
         header->setSectionResizeMode(1, QHeaderView::ResizeToContents);

@@ -1,8 +1,10 @@
 // How fast the CSV export writes: 1,000,000 points in each of the twelve series, exported
 // by the plot controller, against writing the very same bytes with one buffered write a file.
 //
-// stdout: csv-export  export rate / one-write rate, both in bytes a second, medians of
-//                     alternating rounds. Raw numbers go to stderr.
+// stdout: csv-export  export rate / one-write rate, both in bytes a second, each the fastest
+//                     of alternating rounds: how long the kernel takes to take the same bytes
+//                     into its page cache varies several fold from one write to the next.
+//                     Raw numbers go to stderr.
 #include "modalanswerer.h"
 #include "plots/graphdrawer.h"
 #include "testenv.h"
@@ -20,13 +22,7 @@
 namespace {
 
 constexpr int Points = 1000000;
-constexpr int Rounds = 3;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+constexpr int Rounds = 5;
 
 QString dataFolder()
 {
@@ -106,8 +102,8 @@ int main(int argc, char* argv[])
                      bytes / 1e6, exportTook, writeTook);
         QDir(dataFolder()).removeRecursively();
     }
-    const double exportRate = median(exportRates);
-    const double writeRate = median(writeRates);
+    const double exportRate = *std::max_element(exportRates.begin(), exportRates.end());
+    const double writeRate = *std::max_element(writeRates.begin(), writeRates.end());
     std::fprintf(stderr, "export %.1f MB/s, one write of the same bytes %.1f MB/s\n", exportRate / 1e6,
                  writeRate / 1e6);
     std::printf("csv-export %.3f\n", exportRate / writeRate);
