@@ -8,8 +8,9 @@
 //   poll-overhead-paced  the same on the paced line
 //   poll-plotting        window with plotting on / plotting off, plot tab shown, 360,000
 //                        points in every series
-// Rounds of the two sides alternate and each figure is the ratio of their medians. The raw
-// rates go to stderr.
+// Rounds of the measurements alternate and each figure is the ratio of their medians. The raw
+// rates go to stderr, with those of a bare client that sends at the ticks of a 1 ms timer as
+// the window must: what the poll period alone leaves of the back-to-back rate.
 #include "linkrig.h"
 #include "testenv.h"
 
