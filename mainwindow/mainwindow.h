@@ -111,6 +111,7 @@ private:
     void showModbusError();
     void modbusReadRegisters(int start, int count);
     void pollStatusRegisters();
+    void showPollCounter(const QString& text);
     void applyRegisterValues(int start, const QList<quint16>& values);
     void reportReadError(const QString& text, int timeout);
     // The typed server address, or -1 (reported) when it is no whole number from 0 to 255.
@@ -181,6 +182,12 @@ private:
     bool lastWriteFinished = false;
     int pollCount = 0;
     int replyCount = 0;
+    // The counter label's text is set at most once every CounterRefreshMs; see showPollCounter.
+    // counterRefreshHeld: a refresh with heldCounterText is on its way.
+    QElapsedTimer counterShownAt;
+    QString shownCounterText;
+    QString heldCounterText;
+    bool counterRefreshHeld = false;
     MainWindowForm* form = nullptr;
     GraphDrawer* drawer = nullptr;
 

@@ -27,6 +27,10 @@ namespace {
 
 constexpr int ResponseTimeoutMs = 500;
 
+// Every new text of the counter label lays out and repaints the whole tab widget, which at
+// a poll period of 1 ms would cost more than the polls themselves.
+constexpr qint64 CounterRefreshMs = 40;
+
 // Errors of the serial line itself, as opposed to those of a single reply.
 bool lineFailure(QModbusDevice::Error error)
 {
@@ -168,9 +172,13 @@ void MainWindow::readTableFromFile(QString path)
     QHeaderView* statusHeader = status->horizontalHeader();
     statusHeader->setSectionResizeMode(QHeaderView::Stretch);
     statusHeader->setSectionResizeMode(0, QHeaderView::Fixed);
-    statusHeader->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The names change only with a load, so they are measured here once: in ResizeToContents
+    // mode the header measures the column again on every value written at each poll. The
+    // value column is the last one and stretches over the rest of the width.
+    statusHeader->setSectionResizeMode(1, QHeaderView::Fixed);
     statusHeader->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     status->setColumnWidth(0, 80);
+    status->resizeColumnToContents(1);
 }
 
 void MainWindow::changeRegsAddress(int addressRegConfigStart, int addressRegConfigEnd,
@@ -344,10 +352,40 @@ void MainWindow::pollStatusRegisters()
 {
     if (!modbusConnected())
         return;
-    pollTimer.setInterval(form->spinBoxStatusTime->value());
+    // Setting the interval restarts the timer; with an unchanged period the running timer
+    // already ticks that many milliseconds after this tick, and a restart on every tick would
+    // add this handler's time and the event loop's timer rounding to each period.
+    if (pollTimer.interval() != form->spinBoxStatusTime->value())
+        pollTimer.setInterval(form->spinBoxStatusTime->value());
     ++pollCount;
-    form->label_counter_state->setText(tr("Счетчик: %1/%2").arg(pollCount).arg(replyCount));
+    showPollCounter(tr("Счетчик: %1/%2").arg(pollCount).arg(replyCount));
     modbusReadRegisters(stateStart, stateCount);
+}
+
+// Shows the text at once unless the label got a text of this kind less than CounterRefreshMs
+// ago; then the latest text follows when that time is up. A text that something else put
+// into the label meanwhile stays until the next tick, as it would without the wait.
+void MainWindow::showPollCounter(const QString& text)
+{
+    auto showHeld = [this] {
+        form->label_counter_state->setText(heldCounterText);
+        shownCounterText = heldCounterText;
+        counterShownAt.start();
+    };
+    heldCounterText = text;
+    const bool recent = counterShownAt.isValid() && counterShownAt.elapsed() < CounterRefreshMs;
+    if (!recent || form->label_counter_state->text() != shownCounterText) {
+        showHeld();
+        return;
+    }
+    if (counterRefreshHeld)
+        return;
+    counterRefreshHeld = true;
+    QTimer::singleShot(int(CounterRefreshMs - counterShownAt.elapsed()), this, [this, showHeld] {
+        counterRefreshHeld = false;
+        if (form->label_counter_state->text() == shownCounterText && heldCounterText != shownCounterText)
+            showHeld();
+    });
 }
 
 void MainWindow::reportReadError(const QString& text, int timeout)

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -103,6 +107,106 @@ void chooseEntry(ModalAnswerer& answerer, const QString& text)
             menu->close();
         });
     });
+}
+
+// The drawing of a quantity done the plain way, on a plot of its own: copy and sort all three
+// series, fit the axes over every point, replot.
+struct LiteralPlot
+{
+    QCustomPlot plot;
+
+    LiteralPlot()
+    {
+        for (int i = 0; i < 3; ++i)
+            plot.addGraph(nullptr, nullptr);
+        plot.legend->setVisible(true);
+    }
+
+    void plotQuantity(const GraphDrawer& source, const QString& quantity)
+    {
+        int first = 0;
+        QString label;
+        if (quantity.contains(QStringLiteral("ускорен"), Qt::CaseInsensitive)) {
+            first = 0;
+            label = AccelerationLabel;
+        } else if (quantity.contains(QStringLiteral("скорост"), Qt::CaseInsensitive)) {
+            first = 4;
+            label = VelocityLabel;
+        } else if (quantity.contains(QStringLiteral("перемещен"), Qt::CaseInsensitive)) {
+            first = 8;
+            label = DisplacementLabel;
+        } else {
+            return;
+        }
+        plot.yAxis->setLabel(label);
+        for (int i = 0; i < 3; ++i)
+            plot.graph(i)->setData(source.seriesAt(first + i).keys, source.seriesAt(first + i).values, false);
+        plot.xAxis->setLabel(QStringLiteral("Время T [с]"));
+        const QList<QColor> colours{Qt::blue, Qt::red, Qt::black};
+        const QStringList names{QStringLiteral("Ось X"), QStringLiteral("Ось Y"), QStringLiteral("Ось Z")};
+        for (int i = 0; i < 3; ++i) {
+            plot.graph(i)->setPen(QPen(colours[i]));
+            plot.graph(i)->setName(names[i]);
+        }
+        plot.rescaleAxes(false);
+        plot.replot(QCustomPlot::rpRefreshHint);
+    }
+};
+
+// Equal to the bit, but any NaN equals any NaN.
+bool identical(double a, double b)
+{
+    return (qIsNaN(a) && qIsNaN(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+QString describe(const QCPRange& range)
+{
+    return QStringLiteral("%1..%2").arg(range.lower, 0, 'g', 17).arg(range.upper, 0, 'g', 17);
+}
+
+// Empty when the two plots show the same thing, else what differs.
+QString differences(QCustomPlot& fast, QCustomPlot& literal)
+{
+    for (int g = 0; g < 3; ++g) {
+        const auto a = fast.graph(g)->data();
+        const auto b = literal.graph(g)->data();
+        if (a->size() != b->size())
+            return QStringLiteral("graph %1 holds %2 points, not %3").arg(g).arg(a->size()).arg(b->size());
+        for (int i = 0; i < a->size(); ++i) {
+            const QCPGraphData& p = *a->at(i);
+            const QCPGraphData& q = *b->at(i);
+            if (!identical(p.key, q.key) || !identical(p.value, q.value))
+                return QStringLiteral("graph %1 point %2: %3/%4, not %5/%6")
+                    .arg(g).arg(i).arg(p.key).arg(p.value).arg(q.key).arg(q.value);
+        }
+        if (fast.graph(g)->pen() != literal.graph(g)->pen() || fast.graph(g)->name() != literal.graph(g)->name())
+            return QStringLiteral("graph %1 pen or name").arg(g);
+    }
+    for (auto axes : {std::make_pair(fast.xAxis, literal.xAxis), std::make_pair(fast.yAxis, literal.yAxis)}) {
+        const QCPRange a = axes.first->range();
+        const QCPRange b = axes.second->range();
+        if (!identical(a.lower, b.lower) || !identical(a.upper, b.upper))
+            return QStringLiteral("axis range %1, not %2").arg(describe(a), describe(b));
+        if (axes.first->label() != axes.second->label())
+            return QStringLiteral("axis label %1, not %2").arg(axes.first->label(), axes.second->label());
+    }
+    return QString();
+}
+
+// Values where the library's rescale has special cases: NaN, infinities, runs of equal values,
+// signed zeros; the rest ordinary readings.
+double sampleValue(QRandomGenerator& random)
+{
+    const int kind = random.bounded(200);
+    if (kind < 7)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (kind < 8)
+        return kind % 2 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    if (kind < 30)
+        return 1.5;
+    if (kind < 36)
+        return kind % 2 ? 0.0 : -0.0;
+    return double(float(random.generateDouble() * 10 - 5));
 }
 
 struct MouseStep
@@ -246,12 +350,16 @@ private slots:
             QVERIFY(f.drawer.seriesAt(s).keys.isEmpty() && f.drawer.seriesAt(s).values.isEmpty());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f.seriesShownBy(i), i);
-        // The pointers handed out before stay valid after the clear.
+        // The pointers handed out before stay valid after the clear; the next drawing shows
+        // only what came after it, even when that is more than the graph held.
         const PlotSeriesRef ref = f.drawer.seriesForRegister(2, 2);
-        ref.keys->append(9);
-        ref.values->append(1);
+        for (int key = 9; key < 13; ++key) {
+            ref.keys->append(key);
+            ref.values->append(1);
+        }
         f.drawer.plotQuantity(QStringLiteral("Виброускорение"));
-        QCOMPARE(f.plot.graph(0)->dataCount(), 1);
+        QCOMPARE(f.plot.graph(0)->dataCount(), 4);
+        QCOMPARE(f.plot.graph(0)->data()->constBegin()->key, 9.0);
         QCOMPARE(f.plot.graph(1)->dataCount(), 0);
     }
 
@@ -411,6 +519,117 @@ private slots:
             QVERIFY(f.drawer.seriesAt(s).values.isEmpty());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f.seriesShownBy(i), 8 + i);
+    }
+
+    void drawingMatchesThePlainDrawing()
+    {
+        // Random replies, quantity changes, clears and redraws; after each drawing both plots
+        // must show the same points, ranges, labels, pens and names.
+        QCustomPlot fastPlot;
+        GraphDrawer drawer(&fastPlot, nullptr);
+        LiteralPlot literal;
+        // The library sizes margins from its cache of tick labels drawn before, so pictures
+        // compare only without that cache.
+        for (QCustomPlot* plot : {&fastPlot, &literal.plot}) {
+            plot->resize(640, 480);
+            plot->setPlottingHint(QCP::phCacheLabels, false);
+        }
+        const QStringList quantities{
+            QStringLiteral("Виброускорение"), QStringLiteral("Виброскорость"), QStringLiteral("Виброперемещение"),
+            QStringLiteral("ВИБРОСКОРОСТЬ"), QStringLiteral("Vibrovelocity"), QString()};
+        QString quantity = quantities[0];
+        QRandomGenerator random(90210);
+        double key = 0;
+        for (int step = 0; step < 600; ++step) {
+            const int action = random.bounded(100);
+            QString what;
+            if (action < 70) {
+                // Ticks without a request raise the poll count too; now and then a key that
+                // does not rise, as no poll count gives, to take the library's sorting path.
+                key = random.bounded(40) == 0 ? key - random.bounded(3) : key + 1 + random.bounded(3);
+                const int covered = random.bounded(20) == 0 ? random.bounded(1, 12) : 12;
+                for (int s = 0; s < covered; ++s) {
+                    const PlotSeriesRef ref = drawer.seriesForRegister(2, 2 + 2 * s);
+                    ref.keys->append(key);
+                    ref.values->append(sampleValue(random));
+                }
+                // Now and then more replies come before the next drawing.
+                if (random.bounded(8) == 0)
+                    continue;
+                what = QStringLiteral("reply with %1 series").arg(covered);
+            } else if (action < 80) {
+                quantity = quantities[random.bounded(quantities.size())];
+                what = QStringLiteral("quantity '%1'").arg(quantity);
+            } else if (action < 85) {
+                drawer.clearCanvas();
+                what = QStringLiteral("clear");
+                const QString afterClear = differences(fastPlot, literal.plot);
+                QVERIFY2(afterClear.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, afterClear)));
+            } else {
+                what = QStringLiteral("redraw");
+            }
+            drawer.plotQuantity(quantity);
+            literal.plotQuantity(drawer, quantity);
+            const QString found = differences(fastPlot, literal.plot);
+            QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, found)));
+            if (step % 50 == 0)
+                QCOMPARE(fastPlot.toPixmap().toImage(), literal.plot.toPixmap().toImage());
+        }
+    }
+
+    void burstOfDrawingsReplotsOnce()
+    {
+        PlotFixture f;
+        QCoreApplication::processEvents();
+        QSignalSpy replots(&f.plot, &QCustomPlot::afterReplot);
+        const PlotSeriesRef ref = f.drawer.seriesForRegister(2, 2);
+        for (int i = 0; i < 50; ++i) {
+            ref.keys->append(i);
+            ref.values->append(i % 7);
+            f.drawer.plotQuantity(QStringLiteral("Виброускорение"));
+        }
+        QCOMPARE(replots.count(), 0);
+        QTRY_COMPARE(replots.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(replots.count(), 1);
+        QCOMPARE(f.plot.graph(0)->dataCount(), 50);
+    }
+
+    void stretchRightAfterADrawingUsesItsLayout()
+    {
+        // With automatic margins the first drawing's labels and wide tick labels move the axis
+        // rect; a stretch that starts before that drawing has reached the screen must convert
+        // pixels as it would after it.
+        auto stretch = [](bool drawnFirst, QCPRange* x, QCPRange* y) {
+            QCustomPlot plot;
+            GraphDrawer drawer(&plot, nullptr);
+            plot.resize(500, 400);
+            plot.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&plot));
+            for (int s = 0; s < 3; ++s) {
+                const PlotSeriesRef ref = drawer.seriesForRegister(2, 2 + 2 * s);
+                for (int i = 0; i < 10; ++i) {
+                    ref.keys->append(i);
+                    ref.values->append(123456.0 * (i + s));
+                }
+            }
+            drawer.plotQuantity(QStringLiteral("Виброускорение"));
+            if (drawnFirst)
+                plot.replot();
+            auto send = [&plot](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, QPointF(pos), QPointF(plot.mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(&plot, &event);
+            };
+            send(QEvent::MouseButtonPress, {250, 200}, Qt::MiddleButton, Qt::MiddleButton);
+            send(QEvent::MouseMove, {330, 140}, Qt::NoButton, Qt::MiddleButton);
+            *x = plot.xAxis->range();
+            *y = plot.yAxis->range();
+        };
+        QCPRange x, y, settledX, settledY;
+        stretch(false, &x, &y);
+        stretch(true, &settledX, &settledY);
+        QCOMPARE(describe(x), describe(settledX));
+        QCOMPARE(describe(y), describe(settledY));
     }
 
     void exportEntriesSaveAndConfirm_data()

@@ -153,6 +153,33 @@ private slots:
         QVERIFY(first.keys.last() <= rig.access().pollCount());
     }
 
+    void counterLabelShowsTheLastTick()
+    {
+        LinkRig rig;
+        QVERIFY(rig.start());
+        QLabel* label = rig.form()->label_counter_state;
+        // The label reads the poll count of the last tick and the replies applied by then.
+        auto showsLastTick = [&] {
+            const QRegularExpression text(QStringLiteral("^Счетчик: %1/(\\d+)$").arg(rig.access().pollCount()));
+            const QRegularExpressionMatch match = text.match(label->text());
+            return match.hasMatch() && match.captured(1).toInt() <= rig.access().replyCount();
+        };
+        // Ticks further apart than the label's refresh show at once.
+        rig.form()->spinBoxStatusTime->setValue(200);
+        rig.clickConnect();
+        for (int tick = 0; tick < 3; ++tick) {
+            const int polls = rig.access().pollCount();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.access().pollCount() > polls, 5000);
+            QVERIFY2(showsLastTick(), qPrintable(label->text()));
+        }
+        // Faster ticks show at the label's own pace, and it settles on the last of them.
+        rig.form()->spinBoxStatusTime->setValue(1);
+        const int replies = rig.access().replyCount();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() > replies + 30, 10000);
+        rig.clickConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(showsLastTick(), 5000);
+    }
+
     void countersContinueOverAReconnect()
     {
         LinkRig rig;

@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -165,6 +170,54 @@ const QByteArray DisplacementRows = lines({
     "819,8.50000000,9.50000000,10.50000000,11.50000000",
 });
 
+// A data row as the exporter always built it: five QString::number texts joined by commas.
+QByteArray textFormRow(const PlotSeries& x, const PlotSeries& y, const PlotSeries& z, const PlotSeries& m, int row)
+{
+    auto cell = [row](const QVector<double>& column, int precision) {
+        return row < column.size() ? QString::number(column[row], 'f', precision) : QString();
+    };
+    return QStringList{cell(x.keys, 0), cell(x.values, 8), cell(y.values, 8), cell(z.values, 8), cell(m.values, 8)}
+        .join(QLatin1Char(','))
+        .toLatin1();
+}
+
+QByteArray writtenRow(const PlotSeries& x, const PlotSeries& y, const PlotSeries& z, const PlotSeries& m, int row)
+{
+    QByteArray out;
+    appendCsvRow(out, x, y, z, m, row);
+    return out;
+}
+
+// Doubles of every kind: any bit pattern, the floats the device sends, short binary fractions
+// (exact ties at the eighth decimal among them), values just beside a tie, whole numbers.
+double randomValue(QRandomGenerator& random)
+{
+    switch (random.bounded(6)) {
+    case 0: {
+        const quint64 bits = random.generate64();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    case 1: {
+        const quint32 bits = random.generate();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return double(f);
+    }
+    case 2:
+        return std::ldexp(double(random.bounded(2000001)) - 1000000.0, -random.bounded(40));
+    case 3: {
+        const double tie = (double(random.bounded(100000000)) + 0.5) / 1e8 * (random.bounded(2) ? 1 : -1);
+        return std::nextafter(tie, random.bounded(2) ? 1e9 : -1e9);
+    }
+    case 4:
+        return double(qint64(random.generate64() >> random.bounded(64)));
+    default:
+        return (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(24) - 12);
+    }
+}
+
 void removeBlockingFiles()
 {
     for (const char* name : {"Plots", "Data"}) {
@@ -198,11 +251,24 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expected");
         using V = QVector<double>;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
         QTest::newRow("full") << V{17} << V{0.5} << V{1.25} << V{-0.125} << V{2.75} << 0
                               << QStringLiteral("17,0.50000000,1.25000000,-0.12500000,2.75000000");
         QTest::newRow("rounding") << V{1, 17.6} << V{0, 1.123456789} << V{0, 0.000000004} << V{0, 1e6}
                                   << V{0, 0.999999996} << 1
                                   << QStringLiteral("18,1.12345679,0.00000000,1000000.00000000,1.00000000");
+        QTest::newRow("ties away from zero") << V{2.5} << V{0.001953125} << V{-0.001953125} << V{-2.5}
+                                             << V{1.000000005} << 0
+                                             << QStringLiteral("3,0.00195313,-0.00195313,-2.50000000,1.00000000");
+        QTest::newRow("negative below the last decimal") << V{-0.4} << V{-1e-9} << V{-4.9e-324} << V{-0.0}
+                                                         << V{1e-300} << 0
+                                                         << QStringLiteral("-0,-0.00000000,-0.00000000,0.00000000,0.00000000");
+        QTest::newRow("huge") << V{1e17} << V{1e20} << V{-123456789.125} << V{89999999.99999999} << V{-1.5e15} << 0
+                              << QStringLiteral("100000000000000000,100000000000000000000.00000000,-123456789.12500000,"
+                                                "89999999.99999999,-1500000000000000.00000000");
+        QTest::newRow("not finite") << V{nan} << V{nan} << V{inf} << V{-inf} << V{-nan} << 0
+                                    << QStringLiteral("nan,nan,inf,-inf,nan");
         QTest::newRow("x shorter") << V{1} << V{2} << V{3, 4} << V{5, 6} << V{7, 8} << 1
                                    << QStringLiteral(",,4.00000000,6.00000000,8.00000000");
         QTest::newRow("y and m shorter") << V{1, 2} << V{3, 4} << V{5} << V{6, 7} << V{} << 1
@@ -219,7 +285,23 @@ private slots:
         QFETCH(QString, expected);
         // Keys of the other series must not show up.
         const QVector<double> otherKeys(4, 999);
-        QCOMPARE(::csvRow({xKeys, x}, {otherKeys, y}, {otherKeys, z}, {otherKeys, m}, row), expected);
+        const PlotSeries xs{xKeys, x}, ys{otherKeys, y}, zs{otherKeys, z}, ms{otherKeys, m};
+        QCOMPARE(writtenRow(xs, ys, zs, ms, row), expected.toLatin1());
+        QCOMPARE(writtenRow(xs, ys, zs, ms, row), textFormRow(xs, ys, zs, ms, row));
+    }
+
+    void csvRowsMatchTheTextFormOnRandomValues()
+    {
+        QRandomGenerator random(20260115);
+        for (int i = 0; i < 20000; ++i) {
+            PlotSeries s[4];
+            for (PlotSeries& one : s) {
+                one.keys = {randomValue(random)};
+                one.values = {randomValue(random)};
+            }
+            const QByteArray written = writtenRow(s[0], s[1], s[2], s[3], 0);
+            QCOMPARE(written, textFormRow(s[0], s[1], s[2], s[3], 0));
+        }
     }
 
     void csvFilesHoldTheSeries()
@@ -251,6 +333,29 @@ private slots:
         // The data export leaves the plot alone.
         QVERIFY(f.plot.graph(0)->data()->isEmpty());
         QVERIFY(f.plot.yAxis->label().isEmpty());
+    }
+
+    void longSeriesAreWrittenAsTheyAlwaysWere()
+    {
+        // Enough rows for the file to be written in several pieces, the Z series longest.
+        ExportFixture f;
+        QRandomGenerator random(7);
+        const int rows = 40000;
+        for (int row = 0; row < rows; ++row) {
+            for (int s = 0; s < 4; ++s) {
+                if (s != 2 && row >= rows - 3 + s)
+                    continue;
+                f.append(s, row + 1, double(float(random.generateDouble() * 40 - 20)));
+            }
+        }
+        QByteArray expected = lines({"time,X,Y,Z,M"});
+        for (int row = 0; row < rows; ++row)
+            expected += textFormRow(f.drawer.seriesAt(0), f.drawer.seriesAt(1), f.drawer.seriesAt(2),
+                                    f.drawer.seriesAt(3), row) + Eol;
+        ModalAnswerer answerer;
+        f.drawer.exportDataTxt();
+        QString stamp;
+        QCOMPARE(readFile(findExported("Data", AccelerationCsv, ".csv", &stamp)), expected);
     }
 
     void clearedSeriesGiveTheHeaderAlone()

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QtTest>
@@ -635,9 +636,46 @@ private slots:
         QCOMPARE(cfg->columnWidth(3), 80);
         QHeaderView* statusHeader = status->horizontalHeader();
         QCOMPARE(statusHeader->sectionResizeMode(0), QHeaderView::Fixed);
-        QCOMPARE(statusHeader->sectionResizeMode(1), QHeaderView::ResizeToContents);
-        QCOMPARE(statusHeader->sectionResizeMode(2), QHeaderView::ResizeToContents);
         QCOMPARE(status->columnWidth(0), 80);
+    }
+
+    void statusColumnsAreSizedToTheirContents_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::newRow("shipped table") << QByteArray();
+        QTest::newRow("long names") << QByteArray(
+            "0=Запись\n1=Адрес\n2=Служебный регистр\n3=Код ошибки\n"
+            "4=Состояние датчика вибрации на оси X с очень длинным описанием\n5=Температура\n");
+    }
+    void statusColumnsAreSizedToTheirContents()
+    {
+        // Names measured once per load must look as ResizeToContents would show them on the
+        // shown window, and the values fill the rest of the width.
+        QFETCH(QByteArray, table);
+        TestEnv::installAllTables();
+        ModalAnswerer answerer;
+        MainWindow w;
+        MainWindowTestAccess access(w);
+        access.form()->tabWidget->setCurrentWidget(access.form()->tab_data);
+        w.resize(1024, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!table.isEmpty()) {
+            TestEnv::writeTable(QStringLiteral("table_ru_10.rgt"), table);
+            access.checkDeviceVersion(10);
+        }
+        QTableWidget* status = access.form()->tableStatus;
+        for (int row = 1; row < status->rowCount(); ++row)
+            status->item(row, 2)->setData(Qt::DisplayRole, QStringLiteral("-123456.789"));
+        QTRY_COMPARE(status->columnViewportPosition(2) + status->columnWidth(2), status->viewport()->width());
+        const int names = status->columnWidth(1);
+        const int values = status->columnWidth(2);
+
+        QHeaderView* header = status->horizontalHeader();
+        header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        QVERIFY(QMetaObject::invokeMethod(header, "resizeSections"));
+        QCOMPARE(names, status->columnWidth(1));
+        QCOMPARE(values, status->columnWidth(2));
     }
 
     void statusTableEndsAtParameter_data()
