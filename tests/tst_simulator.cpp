@@ -284,6 +284,8 @@ void SimulatorTest::faultModes_data()
     QTest::newRow("other address") << none << false << 2 << 28 << 500 << timeout << -1 << 0;
     QTest::newRow("silent read") << QStringList{"--silent"} << false << 1 << 28 << 500 << timeout << -1 << 0;
     QTest::newRow("silent write") << QStringList{"--silent"} << true << 1 << 1 << 500 << timeout << -1 << 0;
+    QTest::newRow("silent reads, read") << QStringList{"--silent-reads"} << false << 1 << 28 << 500 << timeout << -1 << 0;
+    QTest::newRow("silent reads, write") << QStringList{"--silent-reads"} << true << 1 << 1 << 500 << ok << -1 << 0;
     QTest::newRow("exception") << QStringList{"--exception", "2"} << false << 1 << 28 << 500 << protocol << 2 << 0;
     QTest::newRow("exception, write") << QStringList{"--exception", "2"} << true << 1 << 1 << 500 << ok << -1 << 0;
     QTest::newRow("write exception") << QStringList{"--write-exception", "11"} << true << 1 << 1 << 500 << protocol << 11 << 0;
