@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+#include <QTimer>
 
 namespace {
 
@@ -109,6 +111,13 @@ QList<QDialog*> visibleDialogs()
             dialogs << dialog;
     }
     return dialogs;
+}
+
+void runEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace TestEnv

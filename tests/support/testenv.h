@@ -30,4 +30,8 @@ QStringList logTexts();
 // The dialogs shown as windows of their own.
 QList<QDialog*> visibleDialogs();
 
+// Runs the event loop itself for that long: QTest::qWait sleeps between its passes, which
+// would throttle a line or a drawing being measured.
+void runEventLoop(int milliseconds);
+
 } // namespace TestEnv

@@ -288,14 +288,6 @@ bool consoleHoldsNewest(const ConsoleUnderTest& console, qint64 newest)
     return true;
 }
 
-void settle(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
-
 void print(const char* name, double value)
 {
     std::printf("%s %.3f\n", name, value);
@@ -308,7 +300,7 @@ qint64 reportLines(ConsoleUnderTest& console, Device& device, qint64 first, qint
 {
     const LineFigures figures = measureLines(console, device, first, writer);
     const qint64 next = first + figures.lines;
-    settle(300);
+    TestEnv::runEventLoop(300);
     if (!consoleHoldsNewest(console, next - 1))
         std::fprintf(stderr, "  the console does not hold the newest %d lines in order\n", ConsoleCap);
     print(linesName, figures.ratio);
@@ -337,7 +329,7 @@ int main(int argc, char* argv[])
     // The console starts full.
     device.run([](int fd) { writeAll(fd, deviceLines(0, ConsoleCap)); });
     watch(device, [&] { return sequenceOf(console.lastLine()) == ConsoleCap - 1; });
-    settle(300);
+    TestEnv::runEventLoop(300);
 
     std::fprintf(stderr, "paced at %.0f lines a second for %d s\n", DeviceLinesPerSecond, RunSeconds);
     const qint64 next = reportLines(console, device, ConsoleCap, writePaced, "console-lines", "console-stall");

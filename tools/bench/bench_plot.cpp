@@ -14,6 +14,7 @@
 // the run, drawing and painting included, divided by the replies. Rounds of the three
 // measurements alternate; the figures are ratios of medians. Raw numbers go to stderr.
 #include "plots/graphdrawer.h"
+#include "testenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,13 +130,6 @@ double guiTimePerReply(int replies, const std::function<void()>& apply)
     return (threadCpuMs() - before) / replies;
 }
 
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -145,7 +139,7 @@ int main(int argc, char* argv[])
 
     // Memory first, while nothing else holds points: replies applied as the window does.
     Rig big;
-    settle();
+    TestEnv::runEventLoop(300);
     const int memoryReplies = 200000;
     const double residentBefore = residentBytes();
     for (int i = 0; i < memoryReplies; ++i) {
@@ -169,7 +163,7 @@ int main(int argc, char* argv[])
     big.drawer.plotQuantity(Quantity);
     small.drawer.plotQuantity(Quantity);
     drawPlainly(plain, big.drawer);
-    settle();
+    TestEnv::runEventLoop(300);
 
     std::vector<double> smallCost, bigCost, plainCost;
     for (int round = 0; round < Rounds; ++round) {

@@ -58,15 +58,6 @@ struct StatusRange
     int count = 0;
 };
 
-// Runs the event loop itself: QTest::qWait sleeps between its passes, which would throttle
-// the line.
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -117,7 +108,7 @@ double bareClientRate(const QString& port, StatusRange range, Pacing pacing = Pa
         ticks.start(1);
     else
         next();
-    runFor(MeasureMs + 200);
+    TestEnv::runEventLoop(MeasureMs + 200);
     ticks.stop();
     client.disconnectDevice();
     return replies * 1000.0 / MeasureMs;
@@ -134,10 +125,10 @@ double windowRate(MainWindow& window)
     const int before = access.replyCount();
     QElapsedTimer clock;
     clock.start();
-    runFor(MeasureMs);
+    TestEnv::runEventLoop(MeasureMs);
     const double rate = (access.replyCount() - before) * 1000.0 / clock.elapsed();
     access.form()->pushButtonOpenPort->click();
-    runFor(50);
+    TestEnv::runEventLoop(50);
     return rate;
 }
 
@@ -269,7 +260,7 @@ bool measureUnpaced()
     preloadSeries(drawer);
     form->tabWidget->setCurrentWidget(form->tab_plot);
     drawer.plotQuantity(form->comboBox_vibroparameter->currentText());
-    runFor(200);
+    TestEnv::runEventLoop(200);
     const std::vector<double> plotting = alternate({[&] {
                                                         form->checkBox_need_to_plot->setChecked(false);
                                                         return windowRate(window);

@@ -9,13 +9,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextCodec>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -40,13 +38,6 @@ long peakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The shipped version-15 table with line `line` given a name of `nameBytes` bytes; written in
@@ -141,11 +132,11 @@ double pollsPerSecond(LinkRig& rig)
     QElapsedTimer wait;
     wait.start();
     while (rig.access().pollCount() < 5 && wait.elapsed() < 5000)
-        runFor(10);
+        TestEnv::runEventLoop(10);
     const int before = rig.access().replyCount();
     QElapsedTimer clock;
     clock.start();
-    runFor(MeasureMs);
+    TestEnv::runEventLoop(MeasureMs);
     const double rate = (rig.access().replyCount() - before) * 1000.0 / clock.elapsed();
     rig.clickConnect();
     rig.window.reset();
