@@ -8,13 +8,14 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "modbuslink.h"
+
 #include <functional>
 
 class GraphDrawer;
 class QAction;
 class QActionGroup;
 class QModbusClient;
-class QModbusReply;
 class QColor;
 class QKeyEvent;
 class QMenu;
@@ -38,7 +39,7 @@ public:
     ~MainWindow() override;
 
 private slots:
-    void readReady();                                   // mainwindow_modbus.cpp
+    void readReady(const ModbusLink::Outcome& outcome); // mainwindow_modbus.cpp
     void on_pushButtonOpenPort_clicked();               // mainwindow_linesettings.cpp
     void on_pushButtonCfgWrite_clicked();               // mainwindow_write.cpp
     void on_pushButtonCfgRead_clicked();                // mainwindow_modbus.cpp
@@ -116,15 +117,14 @@ private:
     void reportReadError(const QString& text, int timeout);
     // The typed server address, or -1 (reported) when it is no whole number from 0 to 255.
     int serverAddress();
-    void sendHeldReads();
-    void startLateReplyHold();
+    QModbusDataUnit readUnit(ModbusLink::Request read) const;
     void modbusDisconnect(bool quietly);
     bool modbusConnected() const;
 
     // Writes — mainwindow_write.cpp
     void modbusWriteRegisters(int start, const QList<quint16>& values);
-    void writeReady(QModbusReply* reply);
-    bool waitForQuietLine();
+    void writeReady(const ModbusLink::Outcome& outcome);
+    void setWriteInProgress(bool running);
     void waitForWrite();
     void failWrite(const QString& text);
     void markCheckCell(int row, const QColor& colour);
@@ -161,9 +161,10 @@ private:
     QTimer pollTimer;
     QTimer portCheckoutTimer;
     QSerialPort* serialPort = nullptr;
+    // The link owns the client; modbusDevice is the client it owns.
+    ModbusLink* link = nullptr;
     QModbusClient* modbusDevice = nullptr;
     QStringList registerNames;
-    QPointer<QModbusReply> pendingReadReply;
     bool writeInProgress = false;
 
     // RegisterRanges: until a table loads, no register is known, so reads and writes
@@ -210,26 +211,11 @@ private:
     SettingsSubmenu stopBitsMenu;
     SettingsSubmenu protocolMenu;
 
-    // A request that timed out may still be answered late; the client would take that answer
-    // for the next request of its kind, so nothing new goes out until it can no longer come.
-    QTimer lateReplyTimer;
-    // Reads asked for meanwhile, sent when the line is quiet again, the configuration first.
-    // A held configuration read stays until it goes out or the link closes.
-    bool heldConfigRead = false;
-    bool heldStatusRead = false;
-    int pendingReadCount = 0;
-    bool pendingReadBroadcast = false;
     // Set by the first connection error of a link that then gets closed; later repeats stay quiet.
     bool modbusLinkLost = false;
-    // Set while our own disconnect (the user's, or the program's at exit) aborts the replies.
-    bool modbusClosingQuietly = false;
     // The typed server address last logged as invalid: at short poll periods every tick finds it.
     QString loggedBadAddress;
     bool badAddressLogged = false;
-    // The write the run waits for; replies of abandoned writes are only released.
-    QPointer<QModbusReply> activeWriteReply;
-    // A write given up at the wait bound; the client still waits for its answer.
-    QPointer<QModbusReply> abandonedWriteReply;
     // Started as each write begins; its wait has a bound.
     QElapsedTimer writeClock;
     // A table load asked for during a write run, done when the run has ended.

@@ -14,9 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QModbusClient>
 #include <QModbusDataUnit>
-#include <QModbusReply>
-#include <QModbusRtuSerialMaster>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -24,8 +23,6 @@
 #include <QTextStream>
 
 namespace {
-
-constexpr int ResponseTimeoutMs = 500;
 
 // Every new text of the counter label lays out and repaints the whole tab widget, which at
 // a poll period of 1 ms would cost more than the polls themselves.
@@ -195,20 +192,23 @@ void MainWindow::changeRegsAddress(int addressRegConfigStart, int addressRegConf
 
 bool MainWindow::modbusConnected() const
 {
-    return modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState;
+    return link && link->isConnected();
 }
 
 void MainWindow::modbusInitiate()
 {
     pollCount = 0;
     replyCount = 0;
-    modbusDevice = new QModbusRtuSerialMaster(this);
+    link = new ModbusLink(this);
+    modbusDevice = link->client();
+    link->setUnitSource([this](ModbusLink::Request read) { return readUnit(read); });
+    link->setAddressSource([this] { return serverAddress(); });
     connect(modbusDevice, &QModbusDevice::errorOccurred, this, &MainWindow::showModbusError);
+    connect(link, &ModbusLink::readGoingOut, statusBar(), &QStatusBar::clearMessage);
+    connect(link, &ModbusLink::readFinished, this, &MainWindow::readReady);
+    connect(link, &ModbusLink::writeFinished, this, &MainWindow::writeReady);
     connect(&pollTimer, &QTimer::timeout, this, &MainWindow::pollStatusRegisters);
     pollTimer.start(2000);
-
-    lateReplyTimer.setSingleShot(true);
-    connect(&lateReplyTimer, &QTimer::timeout, this, &MainWindow::sendHeldReads);
 }
 
 void MainWindow::showModbusError()
@@ -238,19 +238,8 @@ bool MainWindow::modbusToggleConnect()
         form->pushButtonCfgWrite->setEnabled(false);
         return false;
     }
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baudRate);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, dataBits);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
-    // The client keeps the largest inter-frame delay it ever computed; start again from
-    // the delay of the current baud rate.
-    if (auto* rtu = qobject_cast<QModbusRtuSerialMaster*>(modbusDevice))
-        rtu->setInterFrameDelay(0);
-    modbusDevice->setTimeout(ResponseTimeoutMs);
-    modbusDevice->setNumberOfRetries(0);
     modbusLinkLost = false;
-    if (modbusDevice->connectDevice()) {
+    if (link->open({portName, parity, baudRate, dataBits, stopBits})) {
         versionPending = true;
         form->pushButtonCfgRead->setEnabled(true);
         form->pushButtonCfgWrite->setEnabled(true);
@@ -265,47 +254,22 @@ bool MainWindow::modbusToggleConnect()
 
 void MainWindow::modbusDisconnect(bool quietly)
 {
-    heldConfigRead = false;
-    heldStatusRead = false;
-    modbusClosingQuietly = quietly;
-    modbusDevice->disconnectDevice();
-    modbusClosingQuietly = false;
+    link->close(quietly);
 }
 
+// Asks the link for the read of a range; it goes out when the line is free, with the ranges
+// in force by then.
 void MainWindow::modbusReadRegisters(int start, int count)
 {
-    if (!modbusConnected() || writeInProgress || pendingReadReply)
-        return;
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, quint16(count));
-    // Before any register table has loaded no register is known: a read of none is no read.
-    if (unit.valueCount() == 0)
-        return;
-    // A status read replaces only a held status read; a held configuration read stays.
-    bool& held = start == stateStart && count == stateCount ? heldStatusRead : heldConfigRead;
-    if (lateReplyTimer.isActive()) {
-        held = true;
-        return;
-    }
-    held = false;
-    const int server = serverAddress();
-    if (server < 0)
-        return;
-    statusBar()->clearMessage();
-    QModbusReply* reply = modbusDevice->sendReadRequest(unit, server);
-    if (!reply) {
-        const QString text = tr("Ошибка чтения: ") + modbusDevice->errorString();
-        statusBar()->showMessage(text, 5000);
-        log(text);
-        return;
-    }
-    if (reply->isFinished()) {
-        reply->deleteLater();
-        return;
-    }
-    pendingReadReply = reply;
-    pendingReadCount = int(unit.valueCount());
-    pendingReadBroadcast = server == 0;
-    connect(reply, &QModbusReply::finished, this, &MainWindow::readReady);
+    const bool status = start == stateStart && count == stateCount;
+    link->askRead(status ? ModbusLink::Request::StatusRead : ModbusLink::Request::ConfigurationRead);
+}
+
+QModbusDataUnit MainWindow::readUnit(ModbusLink::Request read) const
+{
+    if (read == ModbusLink::Request::StatusRead)
+        return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, stateStart, quint16(stateCount));
+    return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, cfgStart, quint16(cfgCount));
 }
 
 int MainWindow::serverAddress()
@@ -326,22 +290,6 @@ int MainWindow::serverAddress()
     return server;
 }
 
-// The ranges are taken as the read goes out, so a table loaded meanwhile is read whole.
-void MainWindow::sendHeldReads()
-{
-    if (writeInProgress || pendingReadReply || lateReplyTimer.isActive())
-        return;
-    if (heldConfigRead)
-        modbusReadRegisters(cfgStart, cfgCount);
-    else if (heldStatusRead)
-        modbusReadRegisters(stateStart, stateCount);
-}
-
-void MainWindow::startLateReplyHold()
-{
-    lateReplyTimer.start(ResponseTimeoutMs);
-}
-
 void MainWindow::on_pushButtonCfgRead_clicked()
 {
     if (modbusConnected())
@@ -359,6 +307,10 @@ void MainWindow::pollStatusRegisters()
         pollTimer.setInterval(form->spinBoxStatusTime->value());
     ++pollCount;
     showPollCounter(tr("Счетчик: %1/%2").arg(pollCount).arg(replyCount));
+    // Until a reply has brought the firmware version, each tick asks for it once more, in
+    // turn with the polls.
+    if (versionPending && !link->readPending(ModbusLink::Request::ConfigurationRead))
+        link->askConfigurationInTurn();
     modbusReadRegisters(stateStart, stateCount);
 }
 
@@ -394,56 +346,41 @@ void MainWindow::reportReadError(const QString& text, int timeout)
     log(text);
 }
 
-void MainWindow::readReady()
+void MainWindow::readReady(const ModbusLink::Outcome& outcome)
 {
-    auto* reply = qobject_cast<QModbusReply*>(sender());
-    if (!reply)
-        return;
-    if (pendingReadReply != reply) {
-        reply->deleteLater();
+    if (outcome.delivery == ModbusLink::Delivery::Refused) {
+        reportReadError(tr("Ошибка чтения: ") + outcome.errorString, 5000);
         return;
     }
-    pendingReadReply = nullptr;
-    if (modbusClosingQuietly && reply->error() == QModbusDevice::ReplyAbortedError) {
-        reply->deleteLater();
+    if (outcome.answeredCount >= 0) {
+        reportReadError(tr("Ошибка чтения 3: ответ содержит %1 регистров вместо %2")
+                            .arg(outcome.answeredCount)
+                            .arg(outcome.askedCount),
+                        3000);
         return;
     }
-
-    switch (reply->error()) {
+    switch (outcome.error) {
     case QModbusDevice::NoError: {
-        const QModbusDataUnit unit = reply->result();
-        // The client matches a reply only by server and function, so the answer to an
-        // earlier request can come back here; its register count gives it away.
-        if (!pendingReadBroadcast && int(unit.valueCount()) != pendingReadCount) {
-            reportReadError(tr("Ошибка чтения 3: ответ содержит %1 регистров вместо %2")
-                                .arg(unit.valueCount())
-                                .arg(pendingReadCount),
-                            3000);
-            break;
-        }
         QList<quint16> values;
-        for (uint i = 0; i < unit.valueCount(); ++i)
-            values.append(unit.value(int(i)));
-        applyRegisterValues(unit.startAddress(), values);
+        values.reserve(int(outcome.unit.valueCount()));
+        for (uint i = 0; i < outcome.unit.valueCount(); ++i)
+            values.append(outcome.unit.value(int(i)));
+        applyRegisterValues(outcome.unit.startAddress(), values);
         break;
     }
     case QModbusDevice::ProtocolError:
         reportReadError(tr("Ошибка чтения 1: %1 (Modbus exception: 0x%2)")
-                            .arg(reply->errorString())
-                            .arg(ModbusFrames::hex(reply->rawResult().exceptionCode())),
+                            .arg(outcome.errorString)
+                            .arg(ModbusFrames::hex(outcome.exceptionCode)),
                         3000);
         break;
     default:
-        if (reply->error() == QModbusDevice::TimeoutError)
-            startLateReplyHold();
         reportReadError(tr("Ошибка чтения 2: %1 (code: 0x%2)")
-                            .arg(reply->errorString())
-                            .arg(ModbusFrames::hex(reply->error())),
+                            .arg(outcome.errorString)
+                            .arg(ModbusFrames::hex(outcome.error)),
                         3000);
         break;
     }
-    reply->deleteLater();
-    sendHeldReads();
 }
 
 void MainWindow::applyRegisterValues(int start, const QList<quint16>& values)

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QModbusClient>
-#include <QModbusReply>
 #include <QModbusRequest>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -27,8 +26,6 @@ constexpr int WaitStepMs = 10;
 // a write that outlasts this bound, waiting included, belongs to a line that has gone away or
 // is too slow, and counts as timed out.
 constexpr int WriteWaitBoundMs = 2000;
-// The client's own text for a reply that timed out; a write given up at the bound reads the same.
-const char ClientTimeoutText[] = "Request timeout.";
 
 QString cellText(QTableWidget* table, int row)
 {
@@ -44,7 +41,7 @@ QString writeTimedOutText(const QString& errorString, const QString& exception)
 // A write given up at the bound reports as one that the client timed out.
 QString writeBoundText()
 {
-    return writeTimedOutText(QLatin1String(ClientTimeoutText), ModbusFrames::hex(QModbusPdu::ExtendedException));
+    return writeTimedOutText(ModbusLink::timeoutText(), ModbusFrames::hex(QModbusPdu::ExtendedException));
 }
 
 } // namespace
@@ -54,7 +51,7 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
     if (!modbusConnected() || writeInProgress)
         return;
     pollTimer.stop();
-    writeInProgress = true;
+    setWriteInProgress(true);
     statusBar()->clearMessage();
 
     QTableWidget* table = form->tableCfg;
@@ -126,7 +123,13 @@ void MainWindow::endWriteRun(bool readConfiguration)
     }
     if (readConfiguration)
         modbusReadRegisters(cfgStart, cfgCount);
-    sendHeldReads();
+    link->setWriteRun(false);
+}
+
+void MainWindow::setWriteInProgress(bool running)
+{
+    writeInProgress = running;
+    link->setWriteRun(running);
 }
 
 void MainWindow::markCheckCell(int row, const QColor& colour)
@@ -135,28 +138,12 @@ void MainWindow::markCheckCell(int row, const QColor& colour)
         check->setBackground(QBrush(colour));
 }
 
-// A late answer to a request that timed out, or to a write given up at the bound, would be
-// taken for the answer to this write; wait until it can no longer come. False when the bound
-// of this write ran out meanwhile.
-bool MainWindow::waitForQuietLine()
-{
-    while (lateReplyTimer.isActive() || (abandonedWriteReply && !abandonedWriteReply->isFinished())) {
-        if (!modbusConnected())
-            return true;
-        if (writeClock.elapsed() > WriteWaitBoundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        Platform::sleepMs(WaitStepMs);
-    }
-    return true;
-}
-
+// The wait has a bound of its own, which covers the wait for a free line too.
 void MainWindow::waitForWrite()
 {
     while (!lastWriteFinished) {
         if (writeClock.elapsed() > WriteWaitBoundMs) {
-            abandonedWriteReply = activeWriteReply;
-            activeWriteReply = nullptr;
+            link->abandonWrite();
             failWrite(writeBoundText());
             break;
         }
@@ -177,63 +164,40 @@ void MainWindow::modbusWriteRegisters(int start, const QList<quint16>& values)
     lastWriteOk = false;
     lastWriteFinished = false;
     writeClock.start();
-    if (!waitForQuietLine()) {
-        failWrite(writeBoundText());
-        return;
-    }
-    const QModbusRequest request(QModbusRequest::WriteMultipleRegisters,
-                                 ModbusFrames::writeMultipleRegistersData(start & 0xFFFF, values));
-    const int server = serverAddress();
-    if (server < 0) {
-        lastWriteFinished = true;
-        return;
-    }
-    QModbusReply* reply = modbusDevice->sendRawRequest(request, server);
-    if (!reply) {
-        failWrite(tr("Ошибка записи 4: ") + modbusDevice->errorString());
-        return;
-    }
-    activeWriteReply = reply;
-    if (reply->isFinished()) {
-        // Finished on return, as a broadcast is: a success only without an error, and quiet.
-        if (reply->error() == QModbusDevice::NoError) {
-            activeWriteReply = nullptr;
-            reply->deleteLater();
-            lastWriteOk = true;
-            lastWriteFinished = true;
-        } else {
-            writeReady(reply);
-        }
-        return;
-    }
-    connect(reply, &QModbusReply::finished, this, [this, reply] { writeReady(reply); });
+    link->askWrite(QModbusRequest(QModbusRequest::WriteMultipleRegisters,
+                                  ModbusFrames::writeMultipleRegistersData(start & 0xFFFF, values)));
 }
 
-void MainWindow::writeReady(QModbusReply* reply)
+void MainWindow::writeReady(const ModbusLink::Outcome& outcome)
 {
-    reply->deleteLater();
-    if (reply->error() == QModbusDevice::TimeoutError)
-        startLateReplyHold();
-    if (reply != activeWriteReply)
+    switch (outcome.delivery) {
+    case ModbusLink::Delivery::BadAddress:
+        lastWriteFinished = true;
         return;
-    activeWriteReply = nullptr;
-
-    const QString exception = ModbusFrames::hex(reply->rawResult().exceptionCode());
-    switch (reply->error()) {
+    case ModbusLink::Delivery::Refused:
+        failWrite(tr("Ошибка записи 4: ") + outcome.errorString);
+        return;
+    case ModbusLink::Delivery::Sent:
+        break;
+    }
+    const QString exception = ModbusFrames::hex(outcome.exceptionCode);
+    switch (outcome.error) {
     case QModbusDevice::NoError:
         lastWriteOk = true;
-        statusBar()->showMessage(tr("Успешно!"), 3000);
+        // Finished on return, as a broadcast is: a success, and quiet.
+        if (!outcome.finishedOnSend)
+            statusBar()->showMessage(tr("Успешно!"), 3000);
         lastWriteFinished = true;
         break;
     case QModbusDevice::ProtocolError:
-        failWrite(tr("Ошибка записи 1: %1 (Modbus exception: 0x%2)").arg(reply->errorString(), exception));
+        failWrite(tr("Ошибка записи 1: %1 (Modbus exception: 0x%2)").arg(outcome.errorString, exception));
         break;
     case QModbusDevice::TimeoutError:
-        failWrite(writeTimedOutText(reply->errorString(), exception));
+        failWrite(writeTimedOutText(outcome.errorString, exception));
         break;
     default:
         failWrite(tr("Ошибка записи 3: %1 (code: 0x%2)")
-                      .arg(reply->errorString(), ModbusFrames::hex(reply->error())));
+                      .arg(outcome.errorString, ModbusFrames::hex(outcome.error)));
         break;
     }
 }

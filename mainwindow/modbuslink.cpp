@@ -1,0 +1,297 @@
+#include "modbuslink.h"
+
+#include <QModbusReply>
+#include <QModbusRtuSerialMaster>
+#include <QVariant>
+
+namespace {
+
+// A Write Multiple Registers answer echoes the start address and the quantity of its request.
+constexpr int WriteEchoBytes = 4;
+
+} // namespace
+
+ModbusLink::ModbusLink(QObject* parent)
+    : QObject(parent)
+    , modbus(new QModbusRtuSerialMaster(this))
+{
+    lateAnswerHold.setSingleShot(true);
+    ownAnswerDeadline.setSingleShot(true);
+    connect(&lateAnswerHold, &QTimer::timeout, this, &ModbusLink::sendNext);
+    connect(&ownAnswerDeadline, &QTimer::timeout, this, &ModbusLink::ownAnswerTimedOut);
+}
+
+QString ModbusLink::timeoutText()
+{
+    return QStringLiteral("Request timeout.");
+}
+
+QModbusClient* ModbusLink::client() const
+{
+    return modbus;
+}
+
+bool ModbusLink::isConnected() const
+{
+    return modbus->state() == QModbusDevice::ConnectedState;
+}
+
+void ModbusLink::setUnitSource(UnitSource source)
+{
+    unitSource = std::move(source);
+}
+
+void ModbusLink::setAddressSource(AddressSource source)
+{
+    addressSource = std::move(source);
+}
+
+bool ModbusLink::open(const LineParameters& line)
+{
+    modbus->setConnectionParameter(QModbusDevice::SerialPortNameParameter, line.portName);
+    modbus->setConnectionParameter(QModbusDevice::SerialParityParameter, line.parity);
+    modbus->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, line.baudRate);
+    modbus->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, line.dataBits);
+    modbus->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, line.stopBits);
+    // The client keeps the largest inter-frame delay it ever computed; start again from
+    // the delay of the current baud rate.
+    modbus->setInterFrameDelay(0);
+    modbus->setTimeout(ResponseTimeoutMs);
+    modbus->setNumberOfRetries(0);
+    return modbus->connectDevice();
+}
+
+// Wanted reads go with the link; a hold that runs keeps running, as a late answer to a
+// request of the closed link may still reach a link opened at once.
+void ModbusLink::close(bool quietly)
+{
+    configurationWanted = false;
+    statusWanted = false;
+    closingQuietly = quietly;
+    modbus->disconnectDevice();
+    closingQuietly = false;
+}
+
+void ModbusLink::askRead(Request read)
+{
+    if (!isConnected())
+        return;
+    if (read == Request::ConfigurationRead) {
+        configurationWanted = true;
+        configurationInTurn = false;
+    } else {
+        statusWanted = true;
+    }
+    sendNext();
+}
+
+void ModbusLink::askConfigurationInTurn()
+{
+    if (!isConnected() || configurationWanted)
+        return;
+    configurationWanted = true;
+    configurationInTurn = true;
+    sendNext();
+}
+
+bool ModbusLink::readPending(Request read) const
+{
+    const bool wanted = read == Request::ConfigurationRead ? configurationWanted : statusWanted;
+    return wanted || (lineTaken && onLine.request == read);
+}
+
+void ModbusLink::askWrite(const QModbusRequest& request)
+{
+    wantedWrite = request;
+    writeWanted = true;
+    sendNext();
+}
+
+void ModbusLink::abandonWrite()
+{
+    writeWanted = false;
+    if (lineTaken && onLine.request == Request::Write)
+        onLine.abandoned = true;
+}
+
+void ModbusLink::setWriteRun(bool running)
+{
+    writeRun = running;
+    if (!running)
+        sendNext();
+}
+
+// The one place that decides what goes out: the run's write first, then, outside a run, an
+// asked configuration read, then the status read, which takes turns with a configuration read
+// asked in turn so that neither keeps the other waiting. Nothing goes out while a request is
+// on the line or a late answer may still come, except a write without a link, which fails at once.
+void ModbusLink::sendNext()
+{
+    if (writeWanted && !isConnected()) {
+        sendWrite();
+        return;
+    }
+    if (lineTaken || lateAnswerHold.isActive())
+        return;
+    if (writeWanted) {
+        sendWrite();
+        return;
+    }
+    if (writeRun || !isConnected())
+        return;
+    const bool statusFirst = statusWanted && configurationInTurn && lastReadWasConfiguration;
+    for (Request read : {statusFirst ? Request::StatusRead : Request::ConfigurationRead,
+                         statusFirst ? Request::ConfigurationRead : Request::StatusRead}) {
+        const bool wanted = read == Request::ConfigurationRead ? configurationWanted : statusWanted;
+        if (wanted && sendRead(read))
+            return;
+    }
+}
+
+// False when nothing went out; the read is no longer wanted either way.
+bool ModbusLink::sendRead(Request read)
+{
+    (read == Request::ConfigurationRead ? configurationWanted : statusWanted) = false;
+    const QModbusDataUnit unit = unitSource(read);
+    // Before any register table has loaded no register is known: a read of none is no read.
+    if (unit.valueCount() == 0)
+        return false;
+    const int server = addressSource();
+    if (server < 0)
+        return false;
+    emit readGoingOut();
+    QModbusReply* reply = modbus->sendReadRequest(unit, server);
+    if (!reply) {
+        emit readFinished(refusedOutcome(read, Delivery::Refused));
+        return false;
+    }
+    if (reply->isFinished()) {
+        reply->deleteLater();
+        return false;
+    }
+    putOnLine(read, reply, server);
+    onLine.askedCount = int(unit.valueCount());
+    lastReadWasConfiguration = read == Request::ConfigurationRead;
+    return true;
+}
+
+void ModbusLink::sendWrite()
+{
+    writeWanted = false;
+    const int server = addressSource();
+    if (server < 0) {
+        emit writeFinished(refusedOutcome(Request::Write, Delivery::BadAddress));
+        return;
+    }
+    QModbusReply* reply = modbus->sendRawRequest(wantedWrite, server);
+    if (!reply) {
+        emit writeFinished(refusedOutcome(Request::Write, Delivery::Refused));
+        return;
+    }
+    if (reply->isFinished()) {
+        reply->deleteLater();
+        Outcome outcome = finishedOutcome(Request::Write, reply);
+        outcome.finishedOnSend = true;
+        emit writeFinished(outcome);
+        return;
+    }
+    putOnLine(Request::Write, reply, server);
+    onLine.writeEcho = wantedWrite.data().left(WriteEchoBytes);
+}
+
+void ModbusLink::putOnLine(Request request, QModbusReply* reply, int server)
+{
+    lineTaken = true;
+    onLine = OnLine();
+    onLine.request = request;
+    onLine.reply = reply;
+    onLine.broadcast = server == 0;
+    onLine.sentAt.start();
+    connect(reply, &QModbusReply::finished, this, [this, reply] { replyFinished(reply); });
+}
+
+void ModbusLink::replyFinished(QModbusReply* reply)
+{
+    reply->deleteLater();
+    if (!lineTaken || reply != onLine.reply)
+        return;
+    onLine.reply = nullptr;
+    if (reply->error() == QModbusDevice::NoError && !isOwnAnswer(reply)) {
+        // The client matches answers by server and function alone, so this is the late
+        // answer of an earlier request; this request's own may still come.
+        if (onLine.request != Request::Write)
+            onLine.answeredCount = int(reply->result().valueCount());
+        ownAnswerDeadline.start(int(qMax<qint64>(0, ResponseTimeoutMs - onLine.sentAt.elapsed())));
+        return;
+    }
+    endOnLine(finishedOutcome(onLine.request, reply));
+}
+
+bool ModbusLink::isOwnAnswer(const QModbusReply* reply) const
+{
+    if (onLine.broadcast)
+        return true;
+    if (onLine.request == Request::Write)
+        return reply->rawResult().data().left(WriteEchoBytes) == onLine.writeEcho;
+    return int(reply->result().valueCount()) == onLine.askedCount;
+}
+
+void ModbusLink::ownAnswerTimedOut()
+{
+    Outcome outcome;
+    outcome.request = onLine.request;
+    outcome.error = QModbusDevice::TimeoutError;
+    outcome.errorString = timeoutText();
+    outcome.answeredCount = onLine.answeredCount;
+    outcome.askedCount = onLine.askedCount;
+    // A read of a link that has closed meanwhile is no news.
+    if (onLine.request != Request::Write && !isConnected())
+        onLine.abandoned = true;
+    endOnLine(outcome);
+}
+
+void ModbusLink::endOnLine(Outcome outcome)
+{
+    const OnLine ended = onLine;
+    lineTaken = false;
+    onLine = OnLine();
+    if (outcome.error == QModbusDevice::TimeoutError)
+        lateAnswerHold.start(ResponseTimeoutMs);
+    // Values that came during a run are not shown, so the configuration is still to be read.
+    if (ended.request == Request::ConfigurationRead && writeRun && outcome.error == QModbusDevice::NoError) {
+        configurationWanted = true;
+        configurationInTurn = false;
+    }
+    const bool quiet = ended.abandoned
+                       || (closingQuietly && ended.request != Request::Write
+                           && outcome.error == QModbusDevice::ReplyAbortedError);
+    if (!quiet) {
+        if (ended.request == Request::Write)
+            emit writeFinished(outcome);
+        else
+            emit readFinished(outcome);
+    }
+    sendNext();
+}
+
+ModbusLink::Outcome ModbusLink::finishedOutcome(Request request, const QModbusReply* reply) const
+{
+    Outcome outcome;
+    outcome.request = request;
+    outcome.error = reply->error();
+    outcome.errorString = reply->errorString();
+    outcome.exceptionCode = reply->rawResult().exceptionCode();
+    if (outcome.error == QModbusDevice::NoError && request != Request::Write)
+        outcome.unit = reply->result();
+    return outcome;
+}
+
+ModbusLink::Outcome ModbusLink::refusedOutcome(Request request, Delivery delivery) const
+{
+    Outcome outcome;
+    outcome.request = request;
+    outcome.delivery = delivery;
+    if (delivery == Delivery::Refused)
+        outcome.errorString = modbus->errorString();
+    return outcome;
+}
