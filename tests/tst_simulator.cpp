@@ -133,6 +133,7 @@ private slots:
     void layoutFollowsTheVersion();
     void floatsMove();
     void writesAreStoredAndRecorded();
+    void recordTimesAreTimesOfReceipt();
     void preloadedFloatStays_data();
     void preloadedFloatStays();
     void faultModes_data();
@@ -232,6 +233,22 @@ void SimulatorTest::writesAreStoredAndRecorded()
     client.read(0, 1);
     QVERIFY(sim.waitForRequests(1, 2000));
     QCOMPARE(recordLines(sim), QStringList{"1 3 0 1"});
+}
+
+void SimulatorTest::recordTimesAreTimesOfReceipt()
+{
+    SimulatedDevice sim;
+    QVERIFY(sim.start({"--record-times", "--delay", "200"}));
+    Client client;
+    QVERIFY(client.open(sim.portName()));
+    const qint64 before = SimulatedDevice::clockMs();
+    QCOMPARE(client.read(0, 2).error, QModbusDevice::NoError);
+    const qint64 after = SimulatedDevice::clockMs();
+    QCOMPARE(recordLines(sim), QStringList{"1 3 0 2"});
+    // Received at once, answered after the delay.
+    const qint64 received = sim.requests().first().receivedAtMs;
+    QVERIFY2(received >= before && received <= after - 150,
+             qPrintable(QStringLiteral("%1 <= %2 <= %3 - 150").arg(before).arg(received).arg(after)));
 }
 
 void SimulatorTest::preloadedFloatStays_data()

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +25,10 @@ const SimulatedDevice* presenter = nullptr;
 
 SimulatedDevice::Request parseRecordLine(const QString& line, bool& ok)
 {
-    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     SimulatedDevice::Request request;
+    if (!fields.isEmpty() && fields.first().startsWith(QLatin1Char('@')))
+        request.receivedAtMs = fields.takeFirst().mid(1).toLongLong();
     ok = fields.size() >= 4;
     for (int i = 0; ok && i < fields.size(); ++i) {
         const int value = fields.at(i).toInt(&ok);
@@ -217,6 +220,13 @@ QList<SimulatedDevice::Request> SimulatedDevice::requests() const
             list.append(request);
     }
     return list;
+}
+
+qint64 SimulatedDevice::clockMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
 }
 
 void SimulatedDevice::clearRequests()

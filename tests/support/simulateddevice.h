@@ -29,6 +29,8 @@ public:
         int address = 0;
         int quantity = 0;
         QVector<quint16> values;
+        // With --record-times: when the simulator received it, on clockMs(); not compared.
+        qint64 receivedAtMs = -1;
 
         bool operator==(const Request& other) const;
         // The record line: "<server address> <function> <start address> <quantity> [values...]".
@@ -55,6 +57,8 @@ public:
     void presentAsOnlyPort();
 
     QList<Request> requests() const;
+    // The monotonic clock of the record's times, in milliseconds.
+    static qint64 clockMs();
     void clearRequests();
     // Waits, processing events, until at least `count` requests have been recorded.
     bool waitForRequests(int count, int timeoutMs);

@@ -181,6 +181,11 @@ void Simulator::handle(const Frame& request)
 void Simulator::record(const Frame& request)
 {
     if (recordFile) {
+        if (options.recordTimes) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(recordFile, "@%lld ",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+        }
         std::fprintf(recordFile, "%s\n", recordLine(request).c_str());
         std::fflush(recordFile);
     }

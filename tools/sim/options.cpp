@@ -49,6 +49,7 @@ const FlagOption flagOptions[] = {
     {"--silent-reads", &Options::silentReads},
     {"--bad-crc", &Options::badCrc},
     {"--short-reply", &Options::shortReply},
+    {"--record-times", &Options::recordTimes},
     {"--help", &Options::help},
 };
 
@@ -136,7 +137,7 @@ void printUsage(std::FILE* out)
         "usage: rz40-sim --port PATH [--baud N] [--parity N|E|O] [--data-bits N] [--stop-bits N]\n"
         "                [--address A] [--version N] [--silent] [--silent-reads] [--exception CODE]\n"
         "                [--write-exception CODE] [--delay MS] [--bad-crc] [--short-reply]\n"
-        "                [--fault-cycle MS] [--record FILE]\n"
+        "                [--fault-cycle MS] [--record FILE] [--record-times]\n"
         "\n"
         "Simulates an RZ40 device as a Modbus RTU server on the serial port PATH\n"
         "(defaults: 115200 8N1, address 1, firmware version 15) until SIGINT or SIGTERM.\n"
@@ -163,6 +164,8 @@ void printUsage(std::FILE* out)
         "                         value; 0x10: the register values; 0x0F: the data bytes).\n"
         "                         Functions without start and quantity show 0 0.\n"
         "                         Frames with a wrong CRC are dropped without a line.\n"
+        "  --record-times         begin each record line with @MS, the time of receipt on the\n"
+        "                         monotonic clock in milliseconds\n"
         "\n"
         "The first line on stdout says that the simulator is listening. Exit codes: 0 when\n"
         "stopped, 1 when the port fails or goes away, 2 for bad arguments.\n",

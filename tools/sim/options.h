@@ -22,6 +22,7 @@ struct Options
     bool shortReply = false;
     int faultCycleMs = 0; // 0: the fault modes stay as given
     std::string recordPath;
+    bool recordTimes = false; // each record line begins with "@<monotonic clock, ms>"
     bool help = false;
 };
 
