@@ -422,9 +422,12 @@ void GraphDrawer::clearCanvas()
         s.keys.clear();
         s.values.clear();
     }
-    // The graphs keep their points until the next drawing, but no longer start a series.
-    for (ShownSeries& state : shown)
-        state.series = -1;
+    // The graphs go empty at once, also when no drawing follows (plotting off, link closed);
+    // the next drawing then starts their series afresh from the points that come after this.
+    for (int graph = 0; graph < 3; ++graph) {
+        plot->graph(graph)->data()->clear();
+        shown[static_cast<size_t>(graph)] = ShownSeries();
+    }
     replotNow();
     plot->update();
 }
