@@ -162,7 +162,7 @@ void MainWindow::readTableFromFile(QString path)
         if (name.contains(endMarker, Qt::CaseInsensitive))
             break;
         status->insertRow(r);
-        status->setItem(r, 0, lockedItem(leftAligned(QString::number(position))));
+        status->setItem(r, 0, lockedItem(leftAligned(QString::number(RegisterTable::statusRowAddress(stateStart, r)))));
         status->setItem(r, 1, lockedItem(leftAligned(name)));
         status->setItem(r, 2, lockedItem(leftAligned(QString())));
     }

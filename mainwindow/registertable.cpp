@@ -254,6 +254,11 @@ QString relativePath(int version, const QString& language)
     return QStringLiteral("Tables/table_%1_%2.rgt").arg(language).arg(tableKey(version));
 }
 
+int statusRowAddress(int stateStart, int row)
+{
+    return row <= 2 ? stateStart + row - 1 : stateStart + 2 + 2 * (row - 3);
+}
+
 Ranges inferRanges(QTextStream& in, const QString& cfgEndName, const QString& stateStartName)
 {
     RangeReader reader(cfgEndName, stateStartName);

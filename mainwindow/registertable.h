@@ -21,6 +21,10 @@ constexpr int MaxFieldLength = 256;
 // "Tables/table_<language>_<key>.rgt", the key chosen from the firmware version.
 QString relativePath(int version, const QString& language);
 
+// The address shown on status row r (from 1): rows 1 and 2 are the two 16-bit registers from
+// stateStart on, every later row a float whose register pair begins at the address shown.
+int statusRowAddress(int stateStart, int row);
+
 struct Ranges
 {
     int cfgEnd = -1;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -129,6 +131,32 @@ void ensureFolder(const QString& path)
     QDir dir(path);
     if (!dir.exists())
         dir.mkpath(QStringLiteral("."));
+}
+
+// The name itself when it is free, else the first free one of the name with " (2)", " (3)", …
+// before its extension. The extension begins at the last dot, as the time stamps hold dots too.
+QString firstFreeName(const QString& name, const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(name))
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    for (int copy = 2;; ++copy) {
+        const QString candidate = base + QStringLiteral(" (") + QString::number(copy) + QLatin1Char(')') + extension;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+// A name in the folder that no earlier export's file holds, so that no export replaces
+// another. A folder in the way is not a file: the save into it fails and is reported.
+QString unusedFileName(const QString& folder, const QString& name)
+{
+    return firstFreeName(name, [&folder](const QString& candidate) {
+        const QFileInfo info(folder + QLatin1Char('/') + candidate);
+        return info.exists() && !info.isDir();
+    });
 }
 
 template <int Decimals>
@@ -394,9 +422,12 @@ void GraphDrawer::clearCanvas()
         s.keys.clear();
         s.values.clear();
     }
-    // The graphs keep their points until the next drawing, but no longer start a series.
-    for (ShownSeries& state : shown)
-        state.series = -1;
+    // The graphs go empty at once, also when no drawing follows (plotting off, link closed);
+    // the next drawing then starts their series afresh from the points that come after this.
+    for (int graph = 0; graph < 3; ++graph) {
+        plot->graph(graph)->data()->clear();
+        shown[static_cast<size_t>(graph)] = ShownSeries();
+    }
     replotNow();
     plot->update();
 }
@@ -492,7 +523,8 @@ void GraphDrawer::exportDataPng()
         tr("График виброперемещения [%1, %2].png").arg(stamp.time, stamp.date),
     };
     QStringList failed;
-    for (const QString& name : names) {
+    for (const QString& stampedName : names) {
+        const QString name = unusedFileName(folder, stampedName);
         // Each picture's name names its quantity, so it selects what the plot shows.
         plotQuantity(name);
         if (!plot->savePng(folder + QLatin1Char('/') + name, 0, 0, 1.0, -1, 96, QCP::ruDotsPerInch))
@@ -519,8 +551,9 @@ void GraphDrawer::exportDataTxt()
     ensureFolder(folder);
     QStringList failed;
     for (const DataFile& file : files) {
-        if (!writeCsv(folder + QLatin1Char('/') + file.name, file.firstSeries, file.withHeader))
-            failed << file.name;
+        const QString name = unusedFileName(folder, file.name);
+        if (!writeCsv(folder + QLatin1Char('/') + name, file.firstSeries, file.withHeader))
+            failed << name;
     }
     reportExport(failed, tr("Измеряемые вибровеличины сохранены в папке Data, находящейся в корневом пути программы."));
 }

@@ -151,6 +151,13 @@ struct LiteralPlot
         plot.rescaleAxes(false);
         plot.replot(QCustomPlot::rpRefreshHint);
     }
+
+    void clear()
+    {
+        for (int i = 0; i < 3; ++i)
+            plot.graph(i)->data()->clear();
+        plot.replot(QCustomPlot::rpRefreshHint);
+    }
 };
 
 // Equal to the bit, but any NaN equals any NaN.
@@ -330,37 +337,77 @@ private slots:
         PlotFixture f;
         f.fillSeries();
         f.drawer.plotQuantity(QStringLiteral("Виброскорость"));
-        f.drawer.clearCanvas();
+        // A point more in every series, which a drawing would show.
+        for (int s = 0; s < GraphDrawer::SeriesCount; ++s) {
+            const PlotSeriesRef ref = f.drawer.seriesForRegister(2, 2 + 2 * s);
+            ref.keys->append(4);
+            ref.values->append(100 * s + 50);
+        }
         f.setRanges(QCPRange(-5, 5), QCPRange(-7, 7));
         f.drawer.plotQuantity(text);
         QCOMPARE(f.plot.yAxis->label(), VelocityLabel);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(f.seriesShownBy(i), 4 + i);
+            QCOMPARE(f.plot.graph(i)->dataCount(), 3);
+        }
         compareRange(f.plot.xAxis->range(), -5, 5);
         compareRange(f.plot.yAxis->range(), -7, 7);
     }
 
-    void clearCanvasEmptiesSeriesButNotGraphs()
+    void clearCanvasEmptiesSeriesAndGraphsAtOnce()
+    {
+        PlotFixture f;
+        f.fillSeries();
+        f.drawer.plotQuantity(QStringLiteral("Виброускорение"));
+        QCoreApplication::processEvents();
+        QSignalSpy replots(&f.plot, &QCustomPlot::afterReplot);
+        // No drawing follows: plotting is off.
+        f.drawer.clearCanvas();
+        QCOMPARE(replots.count(), 1);
+        for (int s = 0; s < GraphDrawer::SeriesCount; ++s)
+            QVERIFY(f.drawer.seriesAt(s).keys.isEmpty() && f.drawer.seriesAt(s).values.isEmpty());
+        const QStringList names{QStringLiteral("Ось X"), QStringLiteral("Ось Y"), QStringLiteral("Ось Z")};
+        const QList<QColor> colours{Qt::blue, Qt::red, Qt::black};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(f.plot.graph(i)->dataCount(), 0);
+            QCOMPARE(f.plot.graph(i)->name(), names[i]);
+            QCOMPARE(f.plot.graph(i)->pen(), QPen(colours[i]));
+        }
+        QCOMPARE(f.plot.yAxis->label(), AccelerationLabel);
+        QCOMPARE(f.plot.legend->itemCount(), 3);
+    }
+
+    void drawingAfterAClearShowsOnlyTheNewPoints()
     {
         PlotFixture f;
         f.fillSeries();
         f.drawer.plotQuantity(QStringLiteral("Виброускорение"));
         f.drawer.clearCanvas();
-        for (int s = 0; s < GraphDrawer::SeriesCount; ++s)
-            QVERIFY(f.drawer.seriesAt(s).keys.isEmpty() && f.drawer.seriesAt(s).values.isEmpty());
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(f.seriesShownBy(i), i);
-        // The pointers handed out before stay valid after the clear; the next drawing shows
-        // only what came after it, even when that is more than the graph held.
+        // The pointers handed out before stay valid after the clear; more points than the
+        // graph held before, with keys and values beyond the old ones.
         const PlotSeriesRef ref = f.drawer.seriesForRegister(2, 2);
         for (int key = 9; key < 13; ++key) {
             ref.keys->append(key);
-            ref.values->append(1);
+            ref.values->append(key - 4);
         }
         f.drawer.plotQuantity(QStringLiteral("Виброускорение"));
-        QCOMPARE(f.plot.graph(0)->dataCount(), 4);
-        QCOMPARE(f.plot.graph(0)->data()->constBegin()->key, 9.0);
+        const auto data = f.plot.graph(0)->data();
+        QCOMPARE(data->size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(data->at(i)->key, 9.0 + i);
+            QCOMPARE(data->at(i)->value, 5.0 + i);
+        }
         QCOMPARE(f.plot.graph(1)->dataCount(), 0);
+        QCOMPARE(f.plot.graph(2)->dataCount(), 0);
+        compareRange(f.plot.xAxis->range(), 9, 12);
+        compareRange(f.plot.yAxis->range(), 5, 8);
+        // The next reply adds its point to those.
+        ref.keys->append(13);
+        ref.values->append(4);
+        f.drawer.plotQuantity(QStringLiteral("Виброускорение"));
+        QCOMPARE(f.plot.graph(0)->dataCount(), 5);
+        compareRange(f.plot.xAxis->range(), 9, 13);
+        compareRange(f.plot.yAxis->range(), 4, 8);
     }
 
     void middleDragStretchesAboutTheCentre()
@@ -507,7 +554,7 @@ private slots:
         compareRange(f.plot.xAxis->range(), -10, 110);
     }
 
-    void clearEntryEmptiesSeriesButNotGraphs()
+    void clearEntryEmptiesSeriesAndGraphs()
     {
         PlotFixture f;
         f.fillSeries();
@@ -518,7 +565,7 @@ private slots:
         for (int s = 0; s < GraphDrawer::SeriesCount; ++s)
             QVERIFY(f.drawer.seriesAt(s).values.isEmpty());
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(f.seriesShownBy(i), 8 + i);
+            QCOMPARE(f.plot.graph(i)->dataCount(), 0);
     }
 
     void drawingMatchesThePlainDrawing()
@@ -562,6 +609,7 @@ private slots:
                 what = QStringLiteral("quantity '%1'").arg(quantity);
             } else if (action < 85) {
                 drawer.clearCanvas();
+                literal.clear();
                 what = QStringLiteral("clear");
                 const QString afterClear = differences(fastPlot, literal.plot);
                 QVERIFY2(afterClear.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, afterClear)));

@@ -398,29 +398,86 @@ private slots:
         QCOMPARE(readFile(findExported("Data", VelocityCsv, ".csv", &stamp)), QByteArray());
     }
 
-    void laterExportReplacesTheFiles()
+    void laterExportsKeepTheEarlierFiles_data()
     {
-        // Two exports within one minute share their names; a minute boundary between
-        // them gives two sets of files, and then the pair is simply tried again.
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("prefixes");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("data") << QByteArray("exportDataTxt") << QStringLiteral("Data")
+                              << QStringList{AccelerationCsv, VelocityCsv, DisplacementCsv} << QStringLiteral(".csv");
+        QTest::newRow("pictures") << QByteArray("exportDataPng") << QStringLiteral("Plots")
+                                  << QStringList{AccelerationPng, VelocityPng, DisplacementPng} << QStringLiteral(".png");
+    }
+    void laterExportsKeepTheEarlierFiles()
+    {
+        QFETCH(QByteArray, slot);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, prefixes);
+        QFETCH(QString, extension);
+        // Three exports within one minute, the plot cleared and refilled before the second and
+        // the third; a minute boundary among them gives other names, and then all is tried again.
+        const QStringList copies{QString(), QStringLiteral(" (2)"), QStringLiteral(" (3)")};
         for (int attempt = 0; attempt < 3; ++attempt) {
             TestEnv::resetAppDir();
             ExportFixture f;
             f.fillThreeRows();
             ModalAnswerer answerer;
-            f.drawer.exportDataTxt();
-            f.drawer.clearCanvas();
-            f.append(10, 1, 1);
-            f.drawer.exportDataTxt();
-            QCOMPARE(answerer.titles(), (QStringList{QStringLiteral("Успешно"), QStringLiteral("Успешно")}));
-            if (QDir(TestEnv::appPath("Data")).entryList(QDir::Files).size() != 3)
+            const QString stamp = stampAt(QDateTime::currentDateTime());
+            auto path = [&](const QString& prefix, int copy) {
+                return TestEnv::appPath(folder) + QStringLiteral("/%1 [%2]").arg(prefix, stamp) + copies[copy] + extension;
+            };
+            QList<QByteArrayList> sets;
+            for (int copy = 0; copy < copies.size(); ++copy) {
+                if (copy > 0) {
+                    f.drawer.clearCanvas();
+                    for (int s = 0; s < GraphDrawer::SeriesCount; ++s) {
+                        f.append(s, 1, copy);
+                        f.append(s, 2, -copy);
+                    }
+                }
+                QVERIFY(QMetaObject::invokeMethod(&f.drawer, slot.constData()));
+                QByteArrayList set;
+                for (const QString& prefix : prefixes)
+                    set << readFile(path(prefix, copy));
+                sets << set;
+            }
+            if (stampAt(QDateTime::currentDateTime()) != stamp)
                 continue;
-            QString stamp;
-            QCOMPARE(readFile(findExported("Data", AccelerationCsv, ".csv", &stamp)), lines({"time,X,Y,Z,M"}));
-            QCOMPARE(readFile(findExported("Data", VelocityCsv, ".csv", &stamp)), QByteArray());
-            QCOMPARE(readFile(findExported("Data", DisplacementCsv, ".csv", &stamp)), lines({",,,1.00000000,"}));
+            const QString success = QStringLiteral("Успешно");
+            QCOMPARE(answerer.titles(), (QStringList{success, success, success}));
+            QCOMPARE(QDir(TestEnv::appPath(folder)).entryList(QDir::Files).size(), 3 * copies.size());
+            for (int copy = 0; copy < copies.size(); ++copy) {
+                for (int i = 0; i < prefixes.size(); ++i)
+                    QCOMPARE(readFile(path(prefixes[i], copy)), sets[copy][i]);
+            }
+            if (slot == "exportDataTxt")
+                QCOMPARE(sets[0], (QByteArrayList{AccelerationRows, VelocityRows, DisplacementRows}));
+            // Each export wrote something else, so that none could pass for another.
+            QVERIFY(sets[0][0] != sets[1][0] && sets[1][0] != sets[2][0]);
             return;
         }
-        QFAIL("every pair of exports straddled a minute boundary");
+        QFAIL("every run of exports straddled a minute boundary");
+    }
+
+    void eachExportedFileTakesItsOwnFreeName()
+    {
+        ExportFixture f;
+        f.fillThreeRows();
+        // An earlier acceleration file, for this minute and the next.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QDateTime& moment : {now, now.addSecs(60)})
+            TestEnv::writeFile(QStringLiteral("Data/Vibroacceleration [%1].csv").arg(stampAt(moment)), "earlier");
+        ModalAnswerer answerer;
+        f.drawer.exportDataTxt();
+        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Успешно")});
+        QString stamp;
+        QCOMPARE(readFile(findExported("Data", VelocityCsv, ".csv", &stamp)), VelocityRows);
+        QCOMPARE(readFile(findExported("Data", DisplacementCsv, ".csv", &stamp)), DisplacementRows);
+        QCOMPARE(readFile(TestEnv::appPath(QStringLiteral("Data/Vibroacceleration [%1].csv").arg(stamp))),
+                 QByteArray("earlier"));
+        QCOMPARE(readFile(TestEnv::appPath(QStringLiteral("Data/Vibroacceleration [%1] (2).csv").arg(stamp))),
+                 AccelerationRows);
     }
 
     void picturesShowEachQuantity()

@@ -567,7 +567,7 @@ private slots:
 
         QTableWidget* status = access.form()->tableStatus;
         QCOMPARE(status->rowCount(), 15);
-        QCOMPARE(column(status, 0), numbers(14, 14));
+        QCOMPARE(column(status, 0).join(QLatin1Char(' ')), QStringLiteral("14 15 16 18 20 22 24 26 28 30 32 34 36 38"));
         QCOMPARE(column(status, 1), names.mid(14, 14));
         QCOMPARE(status->item(3, 1)->text(), QStringLiteral("СКЗ виброускорения X, м/с2"));
         QCOMPARE(column(status, 2), empties(14));
@@ -713,7 +713,8 @@ private slots:
         QTableWidget* status = access.form()->tableStatus;
         QCOMPARE(status->rowCount(), statusRows);
         QCOMPARE(column(status, 1), (QStringList{ErrorCode, "Состояние", name, "Последний"}.mid(0, statusRows - 1)));
-        QCOMPARE(column(status, 0), numbers(2, statusRows - 1));
+        // Two 16-bit registers, then floats shown by the first register of their pair.
+        QCOMPARE(column(status, 0), (QStringList{"2", "3", "4", "6"}.mid(0, statusRows - 1)));
     }
 
     void fileWithFewerLinesThanRegisters_data()
