@@ -1,5 +1,6 @@
 #include "modbuslink.h"
 
+#include <QModbusPdu>
 #include <QModbusReply>
 #include <QModbusRtuSerialMaster>
 #include <QVariant>
@@ -8,6 +9,8 @@ namespace {
 
 // A Write Multiple Registers answer echoes the start address and the quantity of its request.
 constexpr int WriteEchoBytes = 4;
+// How long after a write that timed out a write with the same echo waits.
+constexpr int LikeWriteWaitMs = 3 * ModbusLink::ResponseTimeoutMs;
 
 } // namespace
 
@@ -17,6 +20,8 @@ ModbusLink::ModbusLink(QObject* parent)
 {
     lateAnswerHold.setSingleShot(true);
     ownAnswerDeadline.setSingleShot(true);
+    lateAnswerWait.setSingleShot(true);
+    connect(&lateAnswerWait, &QTimer::timeout, this, &ModbusLink::sendNext);
     connect(&lateAnswerHold, &QTimer::timeout, this, &ModbusLink::sendNext);
     connect(&ownAnswerDeadline, &QTimer::timeout, this, &ModbusLink::ownAnswerTimedOut);
 }
@@ -134,7 +139,8 @@ void ModbusLink::sendNext()
     if (lineTaken || lateAnswerHold.isActive())
         return;
     if (writeWanted) {
-        sendWrite();
+        if (!waitsForLateAnswer(echoOf(wantedWrite)))
+            sendWrite();
         return;
     }
     if (writeRun || !isConnected())
@@ -145,6 +151,36 @@ void ModbusLink::sendNext()
         const bool wanted = read == Request::ConfigurationRead ? configurationWanted : statusWanted;
         if (wanted && sendRead(read))
             return;
+    }
+}
+
+// What a write's answer repeats of it: the function, the start address and the quantity.
+QByteArray ModbusLink::echoOf(const QModbusPdu& pdu)
+{
+    return char(pdu.functionCode()) + pdu.data().left(WriteEchoBytes);
+}
+
+// True while a write with the same echo timed out too recently; sendNext runs again when the
+// wait is over.
+bool ModbusLink::waitsForLateAnswer(const QByteArray& echo)
+{
+    forgetExpiredLateAnswers();
+    for (const LateAnswer& late : qAsConst(lateAnswers)) {
+        if (late.echo != echo)
+            continue;
+        const int left = int(late.until.remainingTime());
+        if (!lateAnswerWait.isActive() || left < lateAnswerWait.remainingTime())
+            lateAnswerWait.start(left);
+        return true;
+    }
+    return false;
+}
+
+void ModbusLink::forgetExpiredLateAnswers()
+{
+    for (int i = lateAnswers.size() - 1; i >= 0; --i) {
+        if (lateAnswers.at(i).until.hasExpired())
+            lateAnswers.removeAt(i);
     }
 }
 
@@ -196,7 +232,7 @@ void ModbusLink::sendWrite()
         return;
     }
     putOnLine(Request::Write, reply, server);
-    onLine.writeEcho = wantedWrite.data().left(WriteEchoBytes);
+    onLine.echo = echoOf(wantedWrite);
 }
 
 void ModbusLink::putOnLine(Request request, QModbusReply* reply, int server)
@@ -231,8 +267,9 @@ bool ModbusLink::isOwnAnswer(const QModbusReply* reply) const
 {
     if (onLine.broadcast)
         return true;
+    const QModbusResponse answer = reply->rawResult();
     if (onLine.request == Request::Write)
-        return reply->rawResult().data().left(WriteEchoBytes) == onLine.writeEcho;
+        return echoOf(answer) == onLine.echo;
     return int(reply->result().valueCount()) == onLine.askedCount;
 }
 
@@ -255,8 +292,12 @@ void ModbusLink::endOnLine(Outcome outcome)
     const OnLine ended = onLine;
     lineTaken = false;
     onLine = OnLine();
-    if (outcome.error == QModbusDevice::TimeoutError)
+    if (outcome.error == QModbusDevice::TimeoutError) {
         lateAnswerHold.start(ResponseTimeoutMs);
+        forgetExpiredLateAnswers();
+        if (ended.request == Request::Write)
+            lateAnswers.append({ended.echo, QDeadlineTimer(qMax<qint64>(0, LikeWriteWaitMs - ended.sentAt.elapsed()))});
+    }
     // Values that came during a run are not shown, so the configuration is still to be read.
     if (ended.request == Request::ConfigurationRead && writeRun && outcome.error == QModbusDevice::NoError) {
         configurationWanted = true;

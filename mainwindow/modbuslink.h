@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QList>
 #include <QModbusDataUnit>
 #include <QModbusDevice>
 #include <QModbusRequest>
@@ -12,6 +14,7 @@
 #include <functional>
 
 class QModbusClient;
+class QModbusPdu;
 class QModbusReply;
 class QModbusRtuSerialMaster;
 
@@ -105,7 +108,8 @@ private:
     {
         Request request = Request::StatusRead;
         QPointer<QModbusReply> reply;
-        QByteArray writeEcho;
+        // A write's: what its answer repeats of it.
+        QByteArray echo;
         int askedCount = 0;
         int answeredCount = -1;
         bool broadcast = false;
@@ -114,6 +118,9 @@ private:
     };
 
     void sendNext();
+    static QByteArray echoOf(const QModbusPdu& pdu);
+    bool waitsForLateAnswer(const QByteArray& echo);
+    void forgetExpiredLateAnswers();
     bool sendRead(Request read);
     void sendWrite();
     void putOnLine(Request request, QModbusReply* reply, int server);
@@ -139,8 +146,18 @@ private:
     bool lineTaken = false;
     OnLine onLine;
     // An answer that times out may still come late, and the client would take it for the next
-    // request of its kind: after a time-out nothing new goes out for one more time-out.
+    // request of its kind: after a time-out nothing new goes out for one more time-out. A late
+    // answer to another write tells itself apart by its echo, but one to a write of the same
+    // register cannot, so such a write waits longer, until a late answer could only come from
+    // a device of no use.
     QTimer lateAnswerHold;
+    struct LateAnswer
+    {
+        QByteArray echo;
+        QDeadlineTimer until;
+    };
+    QList<LateAnswer> lateAnswers;
+    QTimer lateAnswerWait;
     QTimer ownAnswerDeadline;
     bool closingQuietly = false;
 };

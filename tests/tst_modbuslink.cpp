@@ -264,17 +264,86 @@ private slots:
         // Ticks come every 50 ms, but each read waits 300 ms for its answer.
         QVERIFY2(rig.access().pollCount() > 2 * rig.device.requests().size(),
                  qPrintable(QStringLiteral("%1 ticks, %2 reads").arg(rig.access().pollCount()).arg(rig.device.requests().size())));
+    }
 
-        LinkRig slow;
-        QVERIFY(slow.start({QStringLiteral("--delay"), QStringLiteral("400")}));
-        slow.clickConnect();
-        QTest::qWait(50);
-        slow.form()->pushButtonCfgRead->click();
-        slow.form()->pushButtonCfgRead->click();
-        QTest::qWait(1000);
-        // The connect's read and the version re-read, nothing from the clicks.
-        QCOMPARE(slow.requests(ReadHolding, 0).size(), 2);
-        QCOMPARE(slow.statusMessage(), QString());
+    // Whatever is on the line or running when "Считать все" is clicked, a configuration read
+    // goes out after the click; clicks while one waits to go out make one read.
+    void everyReadAllClickGetsARead_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("polling every millisecond") << QStringLiteral("polling");
+        QTest::newRow("reads out when clicked twice") << QStringLiteral("read out");
+        QTest::newRow("during a write run") << QStringLiteral("write run");
+    }
+    void everyReadAllClickGetsARead()
+    {
+        QFETCH(QString, when);
+        LinkRig rig;
+        const bool slow = when != QLatin1String("polling");
+        QVERIFY(rig.start(slow ? QStringList{QStringLiteral("--delay"), QStringLiteral("150")} : QStringList{}));
+        rig.form()->spinBoxStatusTime->setValue(slow ? 50 : 1);
+        rig.clickConnect();
+        // The connect's read and the re-read for the reported version.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.access().replyCount() >= 4, 5000);
+        auto cfgReads = [&rig] { return rig.requests(ReadHolding, 0).size(); };
+
+        if (when == QLatin1String("polling")) {
+            for (int click = 1; click <= 10; ++click) {
+                const int before = cfgReads();
+                rig.form()->pushButtonCfgRead->click();
+                QTRY_COMPARE_WITH_TIMEOUT(cfgReads(), before + 1, 3000);
+                QTest::qWait(200);
+            }
+            QCOMPARE(cfgReads(), 12);
+            return;
+        }
+        if (when == QLatin1String("read out")) {
+            rig.device.clearRequests();
+            // A poll has just reached the device, which answers it 150 ms later.
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.requests(ReadHolding, State15Start).isEmpty(), 3000);
+            rig.device.clearRequests();
+            rig.form()->pushButtonCfgRead->click();
+            rig.form()->pushButtonCfgRead->click();
+            QTest::qWait(800);
+            QCOMPARE(cfgReads(), 1);
+            return;
+        }
+        // A run whose writes all succeed reads nothing of its own.
+        rig.form()->tableCfg->item(3, 2)->setText(QStringLiteral("5"));
+        rig.form()->tableCfg->item(3, 3)->setCheckState(Qt::Checked);
+        rig.device.clearRequests();
+        QTimer::singleShot(100, rig.window.get(), [&rig] { rig.form()->pushButtonCfgRead->click(); });
+        rig.form()->pushButtonCfgWrite->click();
+        QCOMPARE(rig.form()->tableCfg->item(3, 3)->background().color(), QColor(Qt::green));
+        QTRY_COMPARE_WITH_TIMEOUT(cfgReads(), 1, 3000);
+        QCOMPARE(rig.requests(16).size(), 2);
+        const auto all = rig.device.requests();
+        QVERIFY(all.indexOf(rig.requests(ReadHolding, 0).first()) > all.lastIndexOf(rig.requests(16).last()));
+    }
+
+    // The first configuration read after a connect went to a server that is not there: until a
+    // reply brings the firmware version, the polls ask for it again.
+    void theVersionIsAskedForUntilItComes()
+    {
+        LinkRig rig;
+        QVERIFY(rig.device.start({QStringLiteral("--version"), QStringLiteral("12")}));
+        // Version 12: status from register 13, the first float at 15 and 16.
+        QVERIFY(rig.device.preloadFloat(15, 1.5f));
+        QVERIFY(rig.device.preload(13, {3, 9}));
+        rig.device.presentAsOnlyPort();
+        rig.window = std::make_unique<MainWindow>();
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("2"));
+        rig.clickConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusMessage(), ReadTimeout, 3000);
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("1"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.access().deviceVersion(), 12, 6000);
+        QCOMPARE(rig.access().ranges().stateStart, 13);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusValue(3), QStringLiteral("1.500"), 5000);
+        QCOMPARE(rig.statusValue(1), QStringLiteral("3"));
+        QCOMPARE(rig.statusValue(2), QStringLiteral("9"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cfgValue(2), QStringLiteral("12"), 3000);
     }
 
     void invalidServerAddressSendsNothing_data()

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QModbusClient>
 #include <QtTest>
 
@@ -374,6 +375,89 @@ private slots:
         QTest::qWait(200);
         const QStringList written = TestEnv::logTexts().filter(QStringLiteral("Ошибка записи"));
         QCOMPARE(written, (QStringList{timedOut, timedOut}));
+    }
+
+    // The tables have just switched to the reported firmware, and their re-read is still out
+    // when the run begins: its answer, which the run keeps out of the cells, is read again
+    // after the run, so that no later run writes register 0 from an empty cell.
+    void aReadOutAtTheStartOfARunIsReadAgainAfterIt()
+    {
+        LinkRig rig;
+        QVERIFY(rig.device.start({QStringLiteral("--version"), QStringLiteral("12"), QStringLiteral("--delay"),
+                                  QStringLiteral("300")}));
+        QVERIFY(rig.device.preload(0, {7}));
+        rig.device.presentAsOnlyPort();
+        rig.window = std::make_unique<MainWindow>();
+        rig.clickConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.access().ranges().cfgCount, 13, 3000);
+        QCOMPARE(rig.cfgValue(1), QString());
+        tick(rig, 3, QStringLiteral("4"));
+        rig.form()->pushButtonCfgWrite->click();
+
+        // The configuration is read after the run, and shows what the device now holds.
+        auto allFilled = [&rig] {
+            for (int row = 1; row < rig.form()->tableCfg->rowCount(); ++row) {
+                if (rig.cfgValue(row).isEmpty())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allFilled(), 3000);
+        QCOMPARE(rig.cfgValue(1), QStringLiteral("7"));
+        QCOMPARE(rig.cfgValue(2), QStringLiteral("12"));
+        QCOMPARE(rig.cfgValue(3), QStringLiteral("4"));
+
+        rig.device.clearRequests();
+        tick(rig, 4, QStringLiteral("5"));
+        rig.form()->pushButtonCfgWrite->click();
+        QCOMPARE(writtenValues(rig.requests(WriteMultiple), 0), (QList<quint16>{7, 7}));
+    }
+
+    // The device answers each request 1.1 s after it came, long after the 500 ms time-out, so
+    // each answer comes while a later request could be waiting for its own. No write may
+    // count on another's answer: each one ends on its own time-out, before its own answer.
+    void aWriteNeverCountsOnAnotherWritesAnswer()
+    {
+        constexpr int DelayMs = 1100;
+        constexpr int TimeoutMs = 500;
+        // Each write's end as the status bar told it, with the time.
+        QList<QPair<qint64, QString>> ends;
+        LinkRig rig;
+        QVERIFY(rig.start({QStringLiteral("--delay"), QString::number(DelayMs), QStringLiteral("--record-times")}));
+        rig.clickConnect();
+        // The connect's read has been answered, late, and the first poll is yet to come.
+        QTest::qWait(DelayMs + 200);
+        QVERIFY(rig.access().pollCount() == 0);
+        for (int row : {3, 4, 5})
+            tick(rig, row, QStringLiteral("1"));
+        QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(), [&](const QString& text) {
+            if (!text.startsWith(QStringLiteral("Успешно!")) && !text.startsWith(QStringLiteral("Ошибка записи")))
+                return;
+            ends.append({SimulatedDevice::clockMs(), text});
+            // So that the same text again is seen again.
+            rig.window->statusBar()->clearMessage();
+        });
+        rig.device.clearRequests();
+        rig.form()->pushButtonCfgWrite->click();
+        QObject::disconnect(rig.window->statusBar(), nullptr, rig.window.get(), nullptr);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(WriteMultiple).size(), ends.size(), 5000);
+        const QList<Request> writes = rig.requests(WriteMultiple);
+        QVERIFY(writes.size() >= 3);
+        const QString timedOut = QStringLiteral("Ошибка записи 2: Request timeout. (Modbus exception: 0xff)");
+        for (int k = 0; k < writes.size(); ++k) {
+            const qint64 after = ends.at(k).first - writes.at(k).receivedAtMs;
+            QVERIFY2(ends.at(k).second == timedOut && after >= TimeoutMs - 30 && after < DelayMs,
+                     qPrintable(QStringLiteral("write %1 of register %2: \"%3\" %4 ms after it came")
+                                    .arg(k)
+                                    .arg(writes.at(k).address)
+                                    .arg(ends.at(k).second)
+                                    .arg(after)));
+        }
+        for (int row : {3, 4, 5}) {
+            const QColor colour = mark(rig.form()->tableCfg, row);
+            QVERIFY(colour == QColor(Qt::blue) || colour == QColor(Qt::red));
+        }
     }
 
     void aTypedZeroBroadcastsTheWrites()
