@@ -126,9 +126,11 @@ private:
     void writeReady(const ModbusLink::Outcome& outcome);
     void setWriteInProgress(bool running);
     void waitForWrite();
+    void showWriteError(const QString& text);
     void failWrite(const QString& text);
     void markCheckCell(int row, const QColor& colour);
     bool measurementModeAccepted(const QString& text);
+    void reportInvalidValue(int address, const QString& text);
     void endWriteRun(bool readConfiguration);
 
     // UART console and macros — mainwindow_uart.cpp

@@ -62,6 +62,10 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
         typed << cellText(table, row);
     }
 
+    // Register 0 is written before every row; a value it cannot hold writes no row at all.
+    int registerZero = 0;
+    const bool registerZeroValid = ModbusFrames::registerNumberFromText(typed.value(1), registerZero);
+    bool registerZeroReported = false;
     bool allWritten = true;
     for (int row = 1; row < table->rowCount(); ++row) {
         QTableWidgetItem* check = table->item(row, CheckColumn);
@@ -69,12 +73,27 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
             continue;
 
         const QString text = typed.value(row);
+        if (!registerZeroValid) {
+            markCheckCell(row, Qt::red);
+            allWritten = false;
+            if (!registerZeroReported)
+                reportInvalidValue(0, typed.value(1));
+            registerZeroReported = true;
+            continue;
+        }
         if (row == MeasurementModeRow && !measurementModeAccepted(text)) {
             markCheckCell(row, Qt::red);
             endWriteRun(false);
             return;
         }
-        modbusWriteRegisters(0, {ModbusFrames::registerFromText(typed.value(1))});
+        int value = 0;
+        if (!ModbusFrames::registerNumberFromText(text, value)) {
+            markCheckCell(row, Qt::red);
+            allWritten = false;
+            reportInvalidValue(row - 1, text);
+            continue;
+        }
+        modbusWriteRegisters(0, {quint16(registerZero)});
         waitForWrite();
         if (!lastWriteOk) {
             markCheckCell(row, Qt::blue);
@@ -83,7 +102,6 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
         }
         Platform::sleepMs(PauseAfterWriteMs);
 
-        int value = ModbusFrames::valueFromText(text);
         // The device keeps the firmware version in tenths of what the table shows.
         if (row == FirmwareVersionRow)
             value /= 10;
@@ -95,6 +113,12 @@ void MainWindow::on_pushButtonCfgWrite_clicked()
         Platform::sleepMs(PauseAfterWriteMs);
     }
     endWriteRun(!allWritten);
+}
+
+void MainWindow::reportInvalidValue(int address, const QString& text)
+{
+    showWriteError(tr("Ошибка записи 5: регистр %1, значение \"%2\" не является числом от -32768 до 65535")
+                       .arg(QString::number(address), text));
 }
 
 bool MainWindow::measurementModeAccepted(const QString& text)
@@ -152,10 +176,15 @@ void MainWindow::waitForWrite()
     }
 }
 
-void MainWindow::failWrite(const QString& text)
+void MainWindow::showWriteError(const QString& text)
 {
     statusBar()->showMessage(text, 3000);
     log(text);
+}
+
+void MainWindow::failWrite(const QString& text)
+{
+    showWriteError(text);
     lastWriteFinished = true;
 }
 

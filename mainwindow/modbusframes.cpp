@@ -1,5 +1,7 @@
 #include "modbusframes.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 
 namespace ModbusFrames {
@@ -34,9 +36,18 @@ int valueFromText(const QString& text)
     return text.toInt(nullptr, 10);
 }
 
-quint16 registerFromText(const QString& text)
+bool registerNumberFromText(const QString& text, int& number)
 {
-    return quint16(valueFromText(text));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!decimal.match(trimmed).hasMatch())
+        return false;
+    bool ok = false;
+    const int parsed = trimmed.toInt(&ok, 10);
+    if (!ok || parsed < -32768 || parsed > 65535)
+        return false;
+    number = parsed;
+    return true;
 }
 
 int serverAddressFromText(const QString& text)

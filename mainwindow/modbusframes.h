@@ -18,8 +18,9 @@ QByteArray writeMultipleRegistersData(int start, const QList<quint16>& values);
 // A decimal text as an int (0 when it is no number that fits), as the table cells hold values.
 int valueFromText(const QString& text);
 
-// The low 16 bits, in two's complement, of the decimal text's number.
-quint16 registerFromText(const QString& text);
+// A value typed for a register: a whole decimal number from -32768 to 65535, with an optional
+// sign and blanks around it. False for anything else, which no register can hold.
+bool registerNumberFromText(const QString& text, int& number);
 
 // A server address typed by the user: a whole number from 0 to 255, or -1.
 // The client keeps only the low byte, so anything larger would reach another device.

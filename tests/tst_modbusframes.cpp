@@ -53,24 +53,34 @@ private slots:
         QVERIFY(std::isnan(ModbusFrames::floatFromRegisters(0x7FC0, 0x0000)));
     }
 
-    void registerValueFromText_data()
+    void registerNumberFromText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("plain") << "7" << 7;
-        QTest::newRow("-1 wraps") << "-1" << 0xFFFF;
-        QTest::newRow("65536 wraps to 0") << "65536" << 0;
-        QTest::newRow("65535") << "65535" << 0xFFFF;
-        QTest::newRow("not a number") << "abc" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("beyond int") << "99999999999" << 0;
-        QTest::newRow("hex is no number") << "0x10" << 0;
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("number");
+        QTest::newRow("plain") << "7" << true << 7;
+        QTest::newRow("-1, sent as 0xFFFF") << "-1" << true << -1;
+        QTest::newRow("65535") << "65535" << true << 65535;
+        QTest::newRow("-32768") << "-32768" << true << -32768;
+        QTest::newRow("sign and blanks") << " +12 " << true << 12;
+        QTest::newRow("65536") << "65536" << false << 0;
+        QTest::newRow("-32769") << "-32769" << false << 0;
+        QTest::newRow("70000") << "70000" << false << 0;
+        QTest::newRow("not a number") << "abc" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("fraction") << "1.5" << false << 0;
+        QTest::newRow("two numbers") << "1 2" << false << 0;
+        QTest::newRow("beyond int") << "99999999999" << false << 0;
+        QTest::newRow("hex") << "0x10" << false << 0;
     }
-    void registerValueFromText()
+    void registerNumberFromText()
     {
         QFETCH(QString, text);
-        QFETCH(int, expected);
-        QCOMPARE(int(ModbusFrames::registerFromText(text)), expected);
+        QFETCH(bool, valid);
+        QFETCH(int, number);
+        int parsed = 0;
+        QCOMPARE(ModbusFrames::registerNumberFromText(text, parsed), valid);
+        QCOMPARE(parsed, number);
     }
 
     void serverAddress_data()

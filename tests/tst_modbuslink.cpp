@@ -417,7 +417,9 @@ private slots:
         LinkRig rig;
         QVERIFY(rig.start({QStringLiteral("--silent-reads")}));
         rig.form()->spinBoxStatusTime->setValue(50);
-        // A run longer than the hold.
+        // A run longer than the hold. Register 0 is written before every row, and reads go
+        // unanswered: its value is typed.
+        rig.form()->tableCfg->item(1, 2)->setText(QStringLiteral("0"));
         for (int row : {3, 5}) {
             rig.form()->tableCfg->item(row, 2)->setText(QStringLiteral("5"));
             rig.form()->tableCfg->item(row, 3)->setCheckState(Qt::Checked);

@@ -62,6 +62,13 @@ class WriteProcedureTest : public QObject
         return true;
     }
 
+    // Register 0 is written before every row; where the device's value has not been read in,
+    // a value for it is typed.
+    static void typeRegisterZero(LinkRig& rig, const QString& value = QStringLiteral("0"))
+    {
+        rig.form()->tableCfg->item(1, 2)->setText(value);
+    }
+
     static void tick(LinkRig& rig, int row, const QString& value)
     {
         rig.form()->tableCfg->item(row, 2)->setText(value);
@@ -123,8 +130,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("written");
         QTest::newRow("-1") << 4 << "-1" << 0xFFFF;
-        QTest::newRow("65536") << 4 << "65536" << 0;
-        QTest::newRow("abc") << 4 << "abc" << 0;
+        QTest::newRow("65535") << 4 << "65535" << 0xFFFF;
+        QTest::newRow("-32768 with blanks") << 4 << " -32768 " << 0x8000;
         QTest::newRow("version 157 in tenths") << 2 << "157" << 15;
         QTest::newRow("version -157 in tenths") << 2 << "-157" << 0xFFF1;
         QTest::newRow("version 9 in tenths") << 2 << "9" << 0;
@@ -151,7 +158,6 @@ private slots:
         QTest::newRow("-1") << "-1" << false;
         QTest::newRow("3") << "3" << true;
         QTest::newRow("0") << "0" << true;
-        QTest::newRow("no number reads 0") << "abc" << true;
     }
     void measurementModeOutOfRangeStopsTheRun()
     {
@@ -192,6 +198,80 @@ private slots:
         QVERIFY(rig.requests(ReadHolding, 0).isEmpty());
     }
 
+    // A text that no register can hold is never written: its row turns red and says why, the
+    // rows around it are written, and the configuration is read again after the run. The
+    // measurement mode's own test reads a text that is no number as 0, and lets it pass.
+    void aValueNoRegisterHoldsIsNotWritten_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters") << 12 << "abc";
+        QTest::newRow("above 65535") << 12 << "70000";
+        QTest::newRow("below -32768") << 12 << "-40000";
+        QTest::newRow("fraction") << 12 << "1.5";
+        QTest::newRow("empty") << 12 << "";
+        QTest::newRow("measurement mode, letters") << 10 << "abc";
+    }
+    void aValueNoRegisterHoldsIsNotWritten()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        LinkRig rig;
+        QVERIFY(connectRig(rig));
+        rig.form()->tableCfg->item(1, 2)->setText(QStringLiteral("7"));
+        tick(rig, 4, QStringLiteral("3"));
+        tick(rig, row, text);
+        tick(rig, 13, QStringLiteral("9"));
+        rig.device.clearRequests();
+        TestEnv::resetAppDir();
+        rig.form()->pushButtonCfgWrite->click();
+
+        QCOMPARE(rig.requests(WriteMultiple), (QList<Request>{{1, WriteMultiple, 0, 1, {7}}, {1, WriteMultiple, 3, 1, {3}},
+                                                              {1, WriteMultiple, 0, 1, {7}}, {1, WriteMultiple, 12, 1, {9}}}));
+        QCOMPARE(mark(rig.form()->tableCfg, 4), QColor(Qt::green));
+        QCOMPARE(mark(rig.form()->tableCfg, row), QColor(Qt::red));
+        QCOMPARE(mark(rig.form()->tableCfg, 13), QColor(Qt::green));
+        const QString message =
+            QStringLiteral("Ошибка записи 5: регистр %1, значение \"%2\" не является числом от -32768 до 65535").arg(row - 1).arg(text);
+        QCOMPARE(TestEnv::logTexts(), QStringList{message});
+        QVERIFY(rig.answerer.messages().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 1, 3000);
+    }
+
+    // Register 0 is written before every row: when it cannot be, no row is.
+    void aRegisterZeroNoRegisterHoldsWritesNoRow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("empty") << "";
+    }
+    void aRegisterZeroNoRegisterHoldsWritesNoRow()
+    {
+        QFETCH(QString, text);
+        LinkRig rig;
+        QVERIFY(connectRig(rig));
+        rig.form()->tableCfg->item(1, 2)->setText(text);
+        tick(rig, 4, QStringLiteral("3"));
+        tick(rig, 10, QStringLiteral("5"));
+        rig.device.clearRequests();
+        TestEnv::resetAppDir();
+        QSignalSpy shown(rig.window->statusBar(), &QStatusBar::messageChanged);
+        rig.form()->pushButtonCfgWrite->click();
+
+        QVERIFY(rig.requests(WriteMultiple).isEmpty());
+        QCOMPARE(mark(rig.form()->tableCfg, 4), QColor(Qt::red));
+        QCOMPARE(mark(rig.form()->tableCfg, 10), QColor(Qt::red));
+        const QString message =
+            QStringLiteral("Ошибка записи 5: регистр 0, значение \"%1\" не является числом от -32768 до 65535").arg(text);
+        QCOMPARE(TestEnv::logTexts(), QStringList{message});
+        QStringList texts;
+        for (const QList<QVariant>& signal : qAsConst(shown))
+            texts << signal.value(0).toString();
+        QVERIFY(texts.contains(message));
+        QVERIFY(rig.answerer.messages().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 1, 3000);
+    }
+
     void failedRegisterZeroWriteMarksTheRowBlue_data()
     {
         QTest::addColumn<QStringList>("simArgs");
@@ -207,6 +287,7 @@ private slots:
         QFETCH(QString, textEnd);
         LinkRig rig;
         QVERIFY(connectRig(rig, simArgs));
+        typeRegisterZero(rig);
         tick(rig, 3, QStringLiteral("1"));
         tick(rig, 5, QStringLiteral("1"));
         QTest::qWait(600);
@@ -239,6 +320,7 @@ private slots:
         rig.clickConnect();
         const int row = 251;
         QCOMPARE(rig.form()->tableCfg->rowCount(), row + 1);
+        typeRegisterZero(rig);
         tick(rig, row, QStringLiteral("5"));
         QTest::qWait(600);
         rig.device.clearRequests();
@@ -319,6 +401,7 @@ private slots:
         QVERIFY(rig.start({QStringLiteral("--version"), QString::number(version), QStringLiteral("--delay"),
                            QStringLiteral("300")}));
         rig.clickConnect();
+        typeRegisterZero(rig);
         tick(rig, 3, QStringLiteral("4"));
         rig.form()->pushButtonCfgWrite->click();
 
@@ -356,6 +439,7 @@ private slots:
         rig.clickConnect();
         QVERIFY(rig.connected());
         QTest::qWait(600);
+        typeRegisterZero(rig);
         tick(rig, 3, QStringLiteral("1"));
         tick(rig, 5, QStringLiteral("1"));
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
@@ -378,8 +462,9 @@ private slots:
     }
 
     // The tables have just switched to the reported firmware, and their re-read is still out
-    // when the run begins: its answer, which the run keeps out of the cells, is read again
-    // after the run, so that no later run writes register 0 from an empty cell.
+    // when the run begins, so that register 0 is still empty and no row is written. The
+    // re-read's answer, which the run keeps out of the cells, is read again after the run, so
+    // that the next run writes register 0 from what the device holds.
     void aReadOutAtTheStartOfARunIsReadAgainAfterIt()
     {
         LinkRig rig;
@@ -393,8 +478,8 @@ private slots:
         QCOMPARE(rig.cfgValue(1), QString());
         tick(rig, 3, QStringLiteral("4"));
         rig.form()->pushButtonCfgWrite->click();
-
-        // The configuration is read after the run, and shows what the device now holds.
+        QVERIFY(rig.requests(WriteMultiple).isEmpty());
+        QCOMPARE(mark(rig.form()->tableCfg, 3), QColor(Qt::red));
         auto allFilled = [&rig] {
             for (int row = 1; row < rig.form()->tableCfg->rowCount(); ++row) {
                 if (rig.cfgValue(row).isEmpty())
@@ -405,7 +490,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allFilled(), 3000);
         QCOMPARE(rig.cfgValue(1), QStringLiteral("7"));
         QCOMPARE(rig.cfgValue(2), QStringLiteral("12"));
-        QCOMPARE(rig.cfgValue(3), QStringLiteral("4"));
 
         rig.device.clearRequests();
         tick(rig, 4, QStringLiteral("5"));
@@ -428,6 +512,7 @@ private slots:
         // The connect's read has been answered, late, and the first poll is yet to come.
         QTest::qWait(DelayMs + 200);
         QVERIFY(rig.access().pollCount() == 0);
+        typeRegisterZero(rig);
         for (int row : {3, 4, 5})
             tick(rig, row, QStringLiteral("1"));
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(), [&](const QString& text) {
