@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QModbusClient>
@@ -67,7 +68,14 @@ MainWindow::~MainWindow()
 void MainWindow::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::LanguageChange) {
+        // The form puts back its own texts of the address field, the connect button and the
+        // counter label: the address stays as typed, and the other two tell the present state.
+        const QString address = form->lineEdiSlaveAddr->text();
         form->retranslateForm(this);
+        form->lineEdiSlaveAddr->setText(address);
+        showConnectButton(modbusConnected() || (serialPort && serialPort->isOpen()));
+        if (pollCount > 0)
+            showPollCounter(tr("Счетчик: %1/%2").arg(pollCount).arg(replyCount));
         if (aboutAction)
             aboutAction->setText(tr("О программе..."));
         form->menuSettings->clear();
@@ -105,8 +113,7 @@ void MainWindow::selectLanguage(QAction* action)
 }
 
 // Installing or removing the translation posts the language-change event that retranslates
-// the window. The tables are reloaded for the base firmware, whatever device is connected,
-// until the next connection reads its version.
+// the window, and the tables of the loaded firmware are reloaded in the new language.
 void MainWindow::changeLanguage(const QString& entry)
 {
     const bool russian = entry == QStringLiteral("Русский");
@@ -116,7 +123,7 @@ void MainWindow::changeLanguage(const QString& entry)
     if (russian) {
         QCoreApplication::removeTranslator(&translator);
         language = QStringLiteral("ru");
-        checkDeviceVersion(BaseFirmwareVersion);
+        reloadTablesInLanguage();
         return;
     }
     if (!english)
@@ -127,5 +134,5 @@ void MainWindow::changeLanguage(const QString& entry)
     }
     QCoreApplication::installTranslator(&translator);
     language = QStringLiteral("en");
-    checkDeviceVersion(BaseFirmwareVersion);
+    reloadTablesInLanguage();
 }

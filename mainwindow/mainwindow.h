@@ -77,6 +77,7 @@ private:
     void createLanguageMenu();
     void selectLanguage(QAction* action);
     void changeLanguage(const QString& entry);
+    void showConnectButton(bool linkOpen);
 
     // Line-settings menus — mainwindow_linesettings.cpp
     struct SettingsEntry
@@ -114,6 +115,7 @@ private:
     void pollStatusRegisters();
     void showPollCounter(const QString& text);
     void applyRegisterValues(int start, const QList<quint16>& values);
+    void reloadTablesInLanguage();
     void reportReadError(const QString& text, int timeout);
     // The typed server address, or -1 (reported) when it is no whole number from 0 to 255.
     int serverAddress();
@@ -220,9 +222,13 @@ private:
     bool badAddressLogged = false;
     // Started as each write begins; its wait has a bound.
     QElapsedTimer writeClock;
-    // A table load asked for during a write run, done when the run has ended.
+    // The firmware version whose register tables are loaded.
+    int loadedVersion = BaseFirmwareVersion;
+    // A table load asked for during a write run, done when the run has ended; a load for a
+    // language switch keeps what the cells show.
     int heldTableVersion = 0;
     bool tableLoadHeld = false;
+    bool heldLoadKeepsCells = false;
     // The console's one reading connection, made at the first open.
     QMetaObject::Connection uartReadConnection;
     // Set by the first line error of an open console port, cleared by the next open.

@@ -63,7 +63,12 @@ void MainWindow::on_pushButtonOpenPort_clicked()
         isConnected = uartToggleConnect();
         break;
     }
-    form->pushButtonOpenPort->setText(isConnected ? tr("Отключиться") : tr("Подключиться"));
+    showConnectButton(isConnected);
+}
+
+void MainWindow::showConnectButton(bool linkOpen)
+{
+    form->pushButtonOpenPort->setText(linkOpen ? tr("Отключиться") : tr("Подключиться"));
 }
 
 void MainWindow::configureAllMenus()

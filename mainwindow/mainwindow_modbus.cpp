@@ -50,6 +50,53 @@ QTableWidgetItem* leftAligned(const QString& text)
     return item;
 }
 
+// What the user sees in the cells of both tables, by row.
+struct TableCells
+{
+    struct Row
+    {
+        QString value;
+        QVariant checkState;
+        QBrush mark;
+    };
+    QVector<Row> cfg;
+    QVector<QString> status;
+};
+
+TableCells takeCells(QTableWidget* cfg, QTableWidget* status)
+{
+    TableCells cells;
+    for (int row = 1; row < cfg->rowCount(); ++row) {
+        const QTableWidgetItem* value = cfg->item(row, 2);
+        const QTableWidgetItem* check = cfg->item(row, 3);
+        cells.cfg.append({value ? value->text() : QString(), check ? check->data(Qt::CheckStateRole) : QVariant(),
+                          check ? check->background() : QBrush()});
+    }
+    for (int row = 1; row < status->rowCount(); ++row) {
+        const QTableWidgetItem* value = status->item(row, 2);
+        cells.status.append(value ? value->text() : QString());
+    }
+    return cells;
+}
+
+void restoreCells(const TableCells& cells, QTableWidget* cfg, QTableWidget* status)
+{
+    for (int row = 1; row < cfg->rowCount() && row <= cells.cfg.size(); ++row) {
+        const TableCells::Row& was = cells.cfg.at(row - 1);
+        if (QTableWidgetItem* value = cfg->item(row, 2))
+            value->setText(was.value);
+        QTableWidgetItem* check = cfg->item(row, 3);
+        if (check && was.checkState.isValid()) {
+            check->setData(Qt::CheckStateRole, was.checkState);
+            check->setBackground(was.mark);
+        }
+    }
+    for (int row = 1; row < status->rowCount() && row <= cells.status.size(); ++row) {
+        if (QTableWidgetItem* value = status->item(row, 2))
+            value->setText(cells.status.at(row - 1));
+    }
+}
+
 void setTitleRow(QTableWidget* table, const QStringList& captions)
 {
     for (int column = 0; column < table->columnCount(); ++column)
@@ -66,6 +113,7 @@ void MainWindow::checkDeviceVersion(int version)
     if (writeInProgress) {
         heldTableVersion = version;
         tableLoadHeld = true;
+        heldLoadKeepsCells = false;
         return;
     }
     const QString relativePath = RegisterTable::relativePath(version, language);
@@ -91,7 +139,29 @@ void MainWindow::checkDeviceVersion(int version)
     cfgCount = cfgEnd + 1;
     stateCount = stateEnd - stateStart + 1;
     totalCount = cfgCount + stateCount;
+    loadedVersion = version;
     readTableFromFile(path);
+}
+
+// The tables of the loaded firmware in the language now in use. Only the language changes:
+// the cells keep their values, edits included, their ticks and their marks, row by row; when
+// the new file gives other ranges, the device is asked for the configuration again.
+void MainWindow::reloadTablesInLanguage()
+{
+    if (writeInProgress) {
+        if (!tableLoadHeld) {
+            heldTableVersion = loadedVersion;
+            tableLoadHeld = true;
+            heldLoadKeepsCells = true;
+        }
+        return;
+    }
+    const TableCells cells = takeCells(form->tableCfg, form->tableStatus);
+    const QVector<int> rangesBefore{cfgStart, cfgEnd, stateStart, stateEnd};
+    checkDeviceVersion(loadedVersion);
+    restoreCells(cells, form->tableCfg, form->tableStatus);
+    if (QVector<int>{cfgStart, cfgEnd, stateStart, stateEnd} != rangesBefore)
+        on_pushButtonCfgRead_clicked();
 }
 
 bool MainWindow::rgt_infer_ranges(QString path, int& cfgEnd, int& stateStart, int& stateEnd)

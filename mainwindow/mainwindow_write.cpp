@@ -140,7 +140,10 @@ void MainWindow::endWriteRun(bool readConfiguration)
 {
     writeInProgress = false;
     pollTimer.start(form->spinBoxStatusTime->value());
-    if (tableLoadHeld) {
+    if (tableLoadHeld && heldLoadKeepsCells) {
+        tableLoadHeld = false;
+        reloadTablesInLanguage();
+    } else if (tableLoadHeld) {
         tableLoadHeld = false;
         checkDeviceVersion(heldTableVersion);
         readConfiguration = true;

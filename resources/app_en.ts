@@ -4,7 +4,7 @@
 <context>
     <name>GraphDrawer</name>
     <message>
-        <location filename="../plots/graphdrawer.cpp" line="+84"/>
+        <location filename="../plots/graphdrawer.cpp" line="+272"/>
         <source>ускорен</source>
         <translation>acceler</translation>
     </message>
@@ -34,7 +34,7 @@
         <translation>RMS vibrodisplacement S [µm]</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+7"/>
         <source>Время T [с]</source>
         <translation>TIme T [s]</translation>
     </message>
@@ -54,7 +54,7 @@
         <translation>Axis Z</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+202"/>
         <source>Сохранить графики в .png</source>
         <translation>Save plots as .png</translation>
     </message>
@@ -89,7 +89,7 @@
         <translation>Vibrodisplacement [%1, %2].png</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Текущие графики сохранены в папке Plots, находящейся в корневом пути программы.</source>
         <translation>Current graphs are saved in the Plots folder, which is located in the program&apos;s root path.</translation>
     </message>
@@ -109,12 +109,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Измеряемые вибровеличины сохранены в папке Data, находящейся в корневом пути программы.</source>
         <translation>The measured vibration values are saved in the Data folder, which is located in the root path of the program.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+35"/>
         <source>Успешно</source>
         <translation>Success</translation>
     </message>
@@ -132,8 +132,8 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../mainwindow/mainwindow.cpp" line="+30"/>
-        <location line="+30"/>
+        <location filename="../mainwindow/mainwindow.cpp" line="+43"/>
+        <location line="+37"/>
         <location filename="../mainwindow/mainwindowform.cpp" line="+299"/>
         <source>О программе...</source>
         <translation>About software...</translation>
@@ -250,7 +250,7 @@ Software</translation>
         <translation>External software</translation>
     </message>
     <message>
-        <location filename="../mainwindow/mainwindow_linesettings.cpp" line="+66"/>
+        <location filename="../mainwindow/mainwindow_linesettings.cpp" line="+71"/>
         <source>Отключиться</source>
         <translation>Disconnect</translation>
     </message>
@@ -357,7 +357,7 @@ Software</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../mainwindow/mainwindow_uart.cpp" line="+220"/>
+        <location filename="../mainwindow/mainwindow_uart.cpp" line="+336"/>
         <location filename="../mainwindow/mainwindowform.cpp" line="-29"/>
         <source>Скорость обмена</source>
         <translation>Baudrate</translation>
@@ -453,7 +453,7 @@ Software</translation>
         <translation>Enter Baudrate, baud:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/mainwindow_modbus.cpp" line="+73"/>
+        <location filename="../mainwindow/mainwindow_modbus.cpp" line="+122"/>
         <source>Внимание - не найдена таблица регистров</source>
         <translation>Warning - register table not found</translation>
     </message>
@@ -473,7 +473,7 @@ Software</translation>
         <translation>Unable to calculate ranges from %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+43"/>
         <source>Служебный регистр</source>
         <translation>Service register</translation>
     </message>
@@ -529,42 +529,43 @@ Software</translation>
         <translation>parameter</translation>
     </message>
     <message>
-        <location line="+93"/>
+        <location line="+92"/>
         <source>Ошибка подключения: </source>
         <translation>Connection error: </translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+103"/>
         <source>Ошибка чтения: </source>
         <translation>Ошибка чтения: </translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-69"/>
         <source>Неверный адрес устройства: %1</source>
         <translation>Invalid device address: %1</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location filename="../mainwindow/mainwindow.cpp" line="-11"/>
+        <location filename="../mainwindow/mainwindow_modbus.cpp" line="+26"/>
         <source>Счетчик: %1/%2</source>
         <translation>Counter: %1/%2</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location filename="../mainwindow/mainwindow_modbus.cpp" line="+47"/>
         <source>Ошибка чтения 3: ответ содержит %1 регистров вместо %2</source>
         <translation>Reading error 3: the reply holds %1 registers instead of %2</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+16"/>
         <source>Ошибка чтения 1: %1 (Modbus exception: 0x%2)</source>
         <translation>Reading error %1 (Modbus exception: 0x%2)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+6"/>
         <source>Ошибка чтения 2: %1 (code: 0x%2)</source>
         <translation>Error reading 2: %1 (code: 0x%2)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/mainwindow_uart.cpp" line="-140"/>
+        <location filename="../mainwindow/mainwindow_uart.cpp" line="-201"/>
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
@@ -574,7 +575,7 @@ Software</translation>
         <translation>The selected port is not available</translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+180"/>
         <source>Ось измерения</source>
         <translation type="unfinished"></translation>
     </message>
@@ -632,7 +633,7 @@ Software</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../mainwindow/mainwindow_write.cpp" line="+96"/>
+        <location filename="../mainwindow/mainwindow_write.cpp" line="+129"/>
         <source>Внимание</source>
         <translation>Warning</translation>
     </message>
@@ -674,27 +675,32 @@ Software</translation>
 </translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+78"/>
         <source>Ошибка записи 4: </source>
         <translation>Writing error 4: </translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+15"/>
         <source>Ошибка записи 1: %1 (Modbus exception: 0x%2)</source>
         <translation>Writing error 1: %1 (Modbus exception: 0x%2)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-187"/>
         <source>Ошибка записи 2: %1 (Modbus exception: 0x%2)</source>
         <translation>Writing error 2: %1 (Modbus exception: 0x%2)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+82"/>
+        <source>Ошибка записи 5: регистр %1, значение &quot;%2&quot; не является числом от -32768 до 65535</source>
+        <translation>Writing error 5: register %1, value &quot;%2&quot; is not a number from -32768 to 65535</translation>
+    </message>
+    <message>
+        <location line="+111"/>
         <source>Ошибка записи 3: %1 (code: 0x%2)</source>
         <translation>Writing error 3: %1 (code: 0x%2)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-10"/>
         <source>Успешно!</source>
         <translation>Success!</translation>
     </message>

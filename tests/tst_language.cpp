@@ -268,9 +268,9 @@ private slots:
         QVERIFY(languageEntry(*window, English)->isChecked());
         QCOMPARE(namesColumn(form()->tableCfg), namesInFile(QStringLiteral("table_en_15.rgt"), 0, 14));
         QCOMPARE(namesColumn(form()->tableStatus), namesInFile(QStringLiteral("table_en_15.rgt"), 14, 14));
-        QCOMPARE(form()->tableCfg->item(3, 2)->text(), QString());
+        QCOMPARE(form()->tableCfg->item(3, 2)->text(), QStringLiteral("42"));
         QCOMPARE(access().ranges().totalCount, ranges.totalCount);
-        QCOMPARE(form()->lineEdiSlaveAddr->text(), QStringLiteral("1"));
+        QCOMPARE(form()->lineEdiSlaveAddr->text(), QStringLiteral("17"));
         QCOMPARE(form()->comboBox_vibroparameter->currentIndex(), 2);
         // The Language menu itself is left as it was.
         QCOMPARE(window->menuBar()->actions().value(2)->text(), QStringLiteral("Language"));
@@ -312,22 +312,39 @@ private slots:
         QVERIFY(languageEntry(*window, inEnglish ? English : Russian)->isChecked());
     }
 
-    void switchWhileConnectedLeavesTheBaseVersionTables()
+    // Only the language changes: the device's tables, what the cells show, the typed server
+    // address, the link and the counts stay.
+    void switchWhileConnectedChangesOnlyTheLanguage()
     {
         LinkRig rig;
-        QVERIFY(rig.start({QStringLiteral("--version"), QStringLiteral("12")}));
+        QVERIFY(rig.start({QStringLiteral("--version"), QStringLiteral("12"), QStringLiteral("--address"),
+                           QStringLiteral("5")}));
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("5"));
+        rig.form()->spinBoxStatusTime->setValue(50);
         rig.clickConnect();
         QVERIFY(rig.connected());
         QTRY_COMPARE_WITH_TIMEOUT(rig.access().ranges().cfgCount, 13, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.cfgValue(1).isEmpty() && !rig.statusValue(3).isEmpty(), 5000);
+        rig.form()->tableCfg->item(4, 2)->setText(QStringLiteral("123"));
+        const QString register0 = rig.cfgValue(1);
+        const int cfgReads = rig.requests(ReadHolding, 0).size();
 
         switchLanguage(*rig.window, English);
-        QCOMPARE(rig.access().ranges().cfgCount, 14);
-        QCOMPARE(rig.form()->tableCfg->rowCount(), 15);
-        QCOMPARE(rig.form()->tableCfg->item(14, 1)->text(), QStringLiteral("Service register"));
-        QCOMPARE(rig.access().deviceVersion(), 12);
+        QCOMPARE(rig.access().ranges().cfgCount, 13);
+        QCOMPARE(namesColumn(rig.form()->tableCfg), namesInFile(QStringLiteral("table_en_12.rgt"), 0, 13));
+        QCOMPARE(rig.cfgValue(1), register0);
+        QCOMPARE(rig.cfgValue(4), QStringLiteral("123"));
+        QVERIFY(!rig.statusValue(3).isEmpty());
+        QCOMPARE(rig.form()->lineEdiSlaveAddr->text(), QStringLiteral("5"));
+        QCOMPARE(rig.form()->pushButtonOpenPort->text(), QStringLiteral("Disconnect"));
+        QVERIFY(QRegularExpression(QStringLiteral("^Counter: [1-9]\\d*/[1-9]\\d*$"))
+                    .match(rig.form()->label_counter_state->text()).hasMatch());
         QVERIFY(rig.connected());
-        QCOMPARE(rig.form()->pushButtonOpenPort->text(), QStringLiteral("Connect"));
+        // The same ranges: nothing to read again.
+        QTest::qWait(300);
+        QCOMPARE(rig.requests(ReadHolding, 0).size(), cfgReads);
+        for (const auto& request : rig.device.requests())
+            QCOMPARE(request.serverAddress, 5);
         rig.clickConnect();
         QVERIFY(!rig.connected());
         QCOMPARE(rig.form()->pushButtonOpenPort->text(), QStringLiteral("Connect"));
@@ -354,6 +371,8 @@ private slots:
         row("write error 2", "MainWindow", "Ошибка записи 2: %1 (Modbus exception: 0x%2)",
             "Writing error 2: %1 (Modbus exception: 0x%2)");
         row("write error 4", "MainWindow", "Ошибка записи 4: ", "Writing error 4: ");
+        row("write error 5", "MainWindow", "Ошибка записи 5: регистр %1, значение \"%2\" не является числом от -32768 до 65535",
+            "Writing error 5: register %1, value \"%2\" is not a number from -32768 to 65535");
         row("write success", "MainWindow", "Успешно!", "Success!");
         row("disconnect", "MainWindow", "Отключиться", "Disconnect");
         row("placeholder", "MainWindow", "Параметр %1", "Parameter %1");
@@ -620,11 +639,36 @@ private slots:
         QTRY_COMPARE(seen, (QStringList{"Baudrate", "Выберите скорость (от 100 до 2 000 000):"}));
     }
 
-    // A switch during a write run rebuilds the tables only once the run is over.
+    // The other language's table gives the firmware two configuration registers more: the
+    // cells that both have keep their values, and the configuration is read again.
+    void switchToTablesOfOtherRangesReadsTheConfigurationAgain()
+    {
+        QByteArray english;
+        for (int address = 0; address < 15; ++address)
+            english += QByteArray::number(address) + "=Register " + QByteArray::number(address) + '\n';
+        english += "15=Service register\n16=Error code\n17=Sensor status\n";
+        TestEnv::writeTable(QStringLiteral("table_en_15.rgt"), english);
+        LinkRig rig;
+        QVERIFY(rig.start());
+        rig.clickConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.cfgValue(14).isEmpty(), 5000);
+        rig.form()->tableCfg->item(4, 2)->setText(QStringLiteral("123"));
+
+        switchLanguage(*rig.window, English);
+        QCOMPARE(rig.access().ranges().cfgCount, 16);
+        QCOMPARE(rig.cfgValue(4), QStringLiteral("123"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size(), 3, 3000);
+        QCOMPARE(rig.requests(ReadHolding, 0).last().quantity, 16);
+    }
+
+    // A switch during a write run rebuilds the tables only once the run is over, and changes
+    // none of its rows, nor the server it writes to.
     void switchDuringAWriteRunWaitsForItsEnd()
     {
         LinkRig rig;
-        QVERIFY(rig.start());
+        QVERIFY(rig.start({QStringLiteral("--address"), QStringLiteral("5")}));
+        rig.form()->lineEdiSlaveAddr->setText(QStringLiteral("5"));
         rig.clickConnect();
         QVERIFY(rig.connected());
         QTRY_VERIFY_WITH_TIMEOUT(rig.requests(ReadHolding, 0).size() >= 2 && !rig.cfgValue(4).isEmpty(), 5000);
@@ -647,11 +691,16 @@ private slots:
         QVERIFY(cellsKept);
         QCOMPARE(nameAfterSwitch, QStringLiteral("Регистр разрешения записи"));
         QCOMPARE(rig.access().language(), QStringLiteral("en"));
-        // Both rows were written into the old cells before the rebuild replaced them.
+        // Both rows were written into the old cells before the rebuild, which kept their ticks
+        // and marks.
         QTRY_COMPARE_WITH_TIMEOUT(rig.requests(16).size(), 4, 5000);
         QCOMPARE(cfg->item(1, 1)->text(), QStringLiteral("Write enable register"));
-        QCOMPARE(cfg->item(4, 3)->checkState(), Qt::Unchecked);
-        QVERIFY(!cfg->item(4, 3)->data(Qt::BackgroundRole).isValid());
+        for (int row : {4, 6}) {
+            QCOMPARE(cfg->item(row, 3)->checkState(), Qt::Checked);
+            QCOMPARE(cfg->item(row, 3)->background().color(), QColor(Qt::green));
+        }
+        for (const auto& request : rig.device.requests())
+            QCOMPARE(request.serverAddress, 5);
         QVERIFY(!rig.access().writeInProgress());
         QCOMPARE(rig.answerer.messages().size(), 0);
     }

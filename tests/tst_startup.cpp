@@ -99,7 +99,8 @@ private slots:
 
         QEvent event(static_cast<QEvent::Type>(type));
         QCoreApplication::sendEvent(&w, &event);
-        QCOMPARE(form->lineEdiSlaveAddr->text(), putsBack ? QStringLiteral("1") : QStringLiteral("17"));
+        // The typed address stays; the connect button tells the link's state, closed here.
+        QCOMPARE(form->lineEdiSlaveAddr->text(), QStringLiteral("17"));
         QCOMPARE(form->pushButtonOpenPort->text(),
                  putsBack ? QStringLiteral("Подключиться") : QStringLiteral("Отключиться"));
         QCOMPARE(form->label_counter_state->text(),
