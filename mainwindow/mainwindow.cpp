@@ -60,7 +60,10 @@ MainWindow::~MainWindow()
     if (serialPort && serialPort->isOpen())
         serialPort->close();
     delete serialPort;
-    delete modbusDevice;
+    // The link owns the Modbus client.
+    delete link;
+    link = nullptr;
+    modbusDevice = nullptr;
     delete form;
     // The plot controller is left alive on purpose: it lives until the process ends.
 }

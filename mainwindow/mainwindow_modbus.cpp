@@ -57,7 +57,7 @@ struct TableCells
     {
         QString value;
         QVariant checkState;
-        QBrush mark;
+        QVariant mark;
     };
     QVector<Row> cfg;
     QVector<QString> status;
@@ -70,7 +70,7 @@ TableCells takeCells(QTableWidget* cfg, QTableWidget* status)
         const QTableWidgetItem* value = cfg->item(row, 2);
         const QTableWidgetItem* check = cfg->item(row, 3);
         cells.cfg.append({value ? value->text() : QString(), check ? check->data(Qt::CheckStateRole) : QVariant(),
-                          check ? check->background() : QBrush()});
+                          check ? check->data(Qt::BackgroundRole) : QVariant()});
     }
     for (int row = 1; row < status->rowCount(); ++row) {
         const QTableWidgetItem* value = status->item(row, 2);
@@ -85,10 +85,11 @@ void restoreCells(const TableCells& cells, QTableWidget* cfg, QTableWidget* stat
         const TableCells::Row& was = cells.cfg.at(row - 1);
         if (QTableWidgetItem* value = cfg->item(row, 2))
             value->setText(was.value);
-        QTableWidgetItem* check = cfg->item(row, 3);
-        if (check && was.checkState.isValid()) {
-            check->setData(Qt::CheckStateRole, was.checkState);
-            check->setBackground(was.mark);
+        if (QTableWidgetItem* check = cfg->item(row, 3)) {
+            if (was.checkState.isValid())
+                check->setData(Qt::CheckStateRole, was.checkState);
+            if (was.mark.isValid())
+                check->setData(Qt::BackgroundRole, was.mark);
         }
     }
     for (int row = 1; row < status->rowCount() && row <= cells.status.size(); ++row) {
