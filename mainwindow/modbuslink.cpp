@@ -9,6 +9,8 @@ namespace {
 
 // A Write Multiple Registers answer echoes the start address and the quantity of its request.
 constexpr int WriteEchoBytes = 4;
+// Timer slack the client's own timers may take beyond their interval.
+constexpr int CloseSettlingMarginMs = 5;
 // How long after a write that timed out a write with the same echo waits.
 constexpr int LikeWriteWaitMs = 3 * ModbusLink::ResponseTimeoutMs;
 
@@ -21,6 +23,9 @@ ModbusLink::ModbusLink(QObject* parent)
     lateAnswerHold.setSingleShot(true);
     ownAnswerDeadline.setSingleShot(true);
     lateAnswerWait.setSingleShot(true);
+    closeSettling.setSingleShot(true);
+    closeSettling.setTimerType(Qt::PreciseTimer);
+    connect(&closeSettling, &QTimer::timeout, this, &ModbusLink::sendNext);
     connect(&lateAnswerWait, &QTimer::timeout, this, &ModbusLink::sendNext);
     connect(&lateAnswerHold, &QTimer::timeout, this, &ModbusLink::sendNext);
     connect(&ownAnswerDeadline, &QTimer::timeout, this, &ModbusLink::ownAnswerTimedOut);
@@ -75,6 +80,11 @@ void ModbusLink::close(bool quietly)
     closingQuietly = quietly;
     modbus->disconnectDevice();
     closingQuietly = false;
+    // The client schedules its next step one inter-frame delay ahead and cannot take that back
+    // on a close; on a link opened before it has run, that step would send the first request
+    // twice, and the copy's answer would be taken for the next request.
+    const int delayMs = (modbus->interFrameDelay() + 999) / 1000;
+    closeSettling.start(delayMs + delayMs / 10 + CloseSettlingMarginMs);
 }
 
 void ModbusLink::askRead(Request read)
@@ -136,7 +146,7 @@ void ModbusLink::sendNext()
         sendWrite();
         return;
     }
-    if (lineTaken || lateAnswerHold.isActive())
+    if (lineTaken || lateAnswerHold.isActive() || closeSettling.isActive())
         return;
     if (writeWanted) {
         if (!waitsForLateAnswer(echoOf(wantedWrite)))

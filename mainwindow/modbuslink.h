@@ -160,4 +160,5 @@ private:
     QTimer lateAnswerWait;
     QTimer ownAnswerDeadline;
     bool closingQuietly = false;
+    QTimer closeSettling;
 };
