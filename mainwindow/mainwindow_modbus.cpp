@@ -380,7 +380,7 @@ void MainWindow::pollStatusRegisters()
     showPollCounter(tr("Счетчик: %1/%2").arg(pollCount).arg(replyCount));
     // Until a reply has brought the firmware version, each tick asks for it once more, in
     // turn with the polls.
-    if (versionPending && !link->readPending(ModbusLink::Request::ConfigurationRead))
+    if (versionPending)
         link->askConfigurationInTurn();
     modbusReadRegisters(stateStart, stateCount);
 }

@@ -150,6 +150,8 @@ void MainWindow::endWriteRun(bool readConfiguration)
     }
     if (readConfiguration)
         modbusReadRegisters(cfgStart, cfgCount);
+    // The link hears of the end last, so that the configuration read asked above goes out
+    // before the next status read.
     link->setWriteRun(false);
 }
 

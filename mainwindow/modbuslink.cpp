@@ -102,17 +102,21 @@ void ModbusLink::askRead(Request read)
 
 void ModbusLink::askConfigurationInTurn()
 {
-    if (!isConnected() || configurationWanted)
+    if (!isConnected() || readPending(Request::ConfigurationRead))
         return;
     configurationWanted = true;
     configurationInTurn = true;
     sendNext();
 }
 
+bool ModbusLink::isWanted(Request read) const
+{
+    return read == Request::ConfigurationRead ? configurationWanted : statusWanted;
+}
+
 bool ModbusLink::readPending(Request read) const
 {
-    const bool wanted = read == Request::ConfigurationRead ? configurationWanted : statusWanted;
-    return wanted || (lineTaken && onLine.request == read);
+    return isWanted(read) || (lineTaken && onLine.request == read);
 }
 
 void ModbusLink::askWrite(const QModbusRequest& request)
@@ -158,8 +162,7 @@ void ModbusLink::sendNext()
     const bool statusFirst = statusWanted && configurationInTurn && lastReadWasConfiguration;
     for (Request read : {statusFirst ? Request::StatusRead : Request::ConfigurationRead,
                          statusFirst ? Request::ConfigurationRead : Request::StatusRead}) {
-        const bool wanted = read == Request::ConfigurationRead ? configurationWanted : statusWanted;
-        if (wanted && sendRead(read))
+        if (isWanted(read) && sendRead(read))
             return;
     }
 }

@@ -85,10 +85,9 @@ public:
     // Asking again for a read that is wanted and not yet out changes nothing. A configuration
     // read stays wanted until one that was sent after the last ask has ended outside a write run.
     void askRead(Request read);
-    // A configuration read that takes turns with the status reads instead of going before them.
+    // A configuration read that takes turns with the status reads instead of going before them;
+    // nothing changes while a configuration read is wanted or out on the line.
     void askConfigurationInTurn();
-    // Wanted, or out on the line.
-    bool readPending(Request read) const;
     // The write run's current write; while a run lasts, no read goes out.
     void askWrite(const QModbusRequest& request);
     // The run no longer waits for its write: a write not yet sent is dropped, one on the
@@ -118,6 +117,9 @@ private:
     };
 
     void sendNext();
+    bool isWanted(Request read) const;
+    // Wanted, or out on the line.
+    bool readPending(Request read) const;
     static QByteArray echoOf(const QModbusPdu& pdu);
     bool waitsForLateAnswer(const QByteArray& echo);
     void forgetExpiredLateAnswers();

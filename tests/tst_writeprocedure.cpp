@@ -88,7 +88,7 @@ private slots:
         QStringList shown;
         LinkRig rig;
         QVERIFY(connectRig(rig));
-        rig.form()->tableCfg->item(1, 2)->setText(QStringLiteral("7"));
+        typeRegisterZero(rig, QStringLiteral("7"));
         tick(rig, 3, QStringLiteral("11"));
         tick(rig, 5, QStringLiteral("12"));
         QObject::connect(rig.window->statusBar(), &QStatusBar::messageChanged, rig.window.get(),
@@ -218,7 +218,7 @@ private slots:
         QFETCH(QString, text);
         LinkRig rig;
         QVERIFY(connectRig(rig));
-        rig.form()->tableCfg->item(1, 2)->setText(QStringLiteral("7"));
+        typeRegisterZero(rig, QStringLiteral("7"));
         tick(rig, 4, QStringLiteral("3"));
         tick(rig, row, text);
         tick(rig, 13, QStringLiteral("9"));
@@ -250,7 +250,7 @@ private slots:
         QFETCH(QString, text);
         LinkRig rig;
         QVERIFY(connectRig(rig));
-        rig.form()->tableCfg->item(1, 2)->setText(text);
+        typeRegisterZero(rig, text);
         tick(rig, 4, QStringLiteral("3"));
         tick(rig, 10, QStringLiteral("5"));
         rig.device.clearRequests();
